@@ -1,0 +1,39 @@
+// The run-time services the viewer takes from its standard library: key
+// input, a wait, text-mode file reading and decimal conversion, with the
+// effects the viewer relies on. In a namespace so nothing clashes with the
+// host's C library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace services {
+
+// ---- console ----
+// Waits for a key; 0 then the scan code for a key without a character.
+int getch();
+// Nonzero while a key (or the second byte of an extended key) is waiting.
+int kbhit();
+void delay(unsigned ms);
+// Forget a half-delivered extended key (the layer was reset).
+void reset_console();
+
+// ---- text-mode files ----
+struct FILE;
+
+// Mode "r" only. Regular files only; an exact name first, then the same
+// name regardless of case in the same directory. Null when it cannot open.
+FILE* fopen(const char* name, const char* mode);
+// A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
+// The bytes are copied.
+FILE* open_memory(const void* data, std::size_t size);
+int fgetc(FILE* stream);
+int feof(FILE* stream);
+int ferror(FILE* stream);
+void clearerr(FILE* stream);
+int fclose(FILE* stream);
+
+// ---- conversion ----
+int atoi(const char* text);
+
+}  // namespace services

@@ -1,0 +1,66 @@
+// The text screen library: direct video output through a screen cursor of
+// its own, the video BIOS and CRT calls, and the mouse and BIOS keyboard
+// wrappers.
+#pragma once
+
+#include <cstdint>
+
+using byte = std::uint8_t;
+
+// The library's three state cells, one instance for the whole program.
+extern std::uint16_t VidSeg;
+extern byte TxtColor;
+extern std::uint16_t CursOfs;
+
+// ---- cell routines ----
+void SETCURSPOS(byte x, byte y);
+void SETCURS(std::uint16_t offset);
+std::uint16_t GETCURSPOS();
+void SETTXTCOLOR(byte attr);
+void PCHAR(byte ch);
+void CLRTXTSCR(byte ch, byte attr);
+void BLOCK(byte count, byte runs, byte ch);
+
+// ---- byte routines ----
+void PUT(byte value);
+void MOV2CHAR();
+void MOV2COL();
+
+// ---- hardware routines ----
+void BIOSMODE(byte mode);
+void DEFCURS(byte start, byte end);
+void SETSTART(std::uint16_t start);
+
+// ---- mouse and keyboard ----
+std::uint16_t INITMOUSE();
+void DISPMOUSE();
+void REMMOUSE();
+std::uint16_t MOUSEBUTTON();
+void GETMOUSEREL(std::uint16_t* dx, std::uint16_t* dy);
+void GETMOUSEPOS(std::uint16_t* x, std::uint16_t* y);
+std::uint16_t GETMOUSEX();
+std::uint16_t GETMOUSEY();
+byte SCANKEY();
+
+// ---- header routines ----
+
+// Writes String from its first character until a NUL or Len characters,
+// whichever comes first; the fixed-width catalogue fields rely on the bound.
+inline void PUTSTR(const char* String, byte Len)
+{
+    for (byte n = 0; n < Len && String[n] != '\0'; ++n)
+        PCHAR(static_cast<byte>(String[n]));
+}
+
+// Draws a w x h image of (attribute, character) cells, row by row.
+inline void PUTTXTIMG(byte x, byte y, const byte* img, byte w, byte h)
+{
+    for (int j = 0; j < h; ++j) {
+        SETCURSPOS(x, static_cast<byte>(y + j));
+        const byte* row = img + 2 * w * j;
+        for (int i = 0; i < w; ++i) {
+            SETTXTCOLOR(row[2 * i]);
+            PCHAR(row[2 * i + 1]);
+        }
+    }
+}
