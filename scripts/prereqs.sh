@@ -1,0 +1,45 @@
+# Sourced by demo.sh and test.sh: make sure the Debian packages a command
+# needs are here, installing them when we are root, else naming the one
+# apt-get line that would.
+#
+# usage: need_packages "<what>" pkg:check pkg:check ...
+#   check is  cmd=NAME  (a program on PATH),  pc=NAME  (a pkg-config module)
+#   or  file=PATH  (a header or library that must exist).
+
+have_check() {
+    case "$1" in
+        cmd=*) command -v "${1#cmd=}" >/dev/null 2>&1 ;;
+        pc=*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${1#pc=}" ;;
+        file=*) [ -e "${1#file=}" ] ;;
+        *) return 1 ;;
+    esac
+}
+
+need_packages() {
+    local what="$1"; shift
+    local missing=() spec
+    for spec in "$@"; do
+        have_check "${spec#*:}" || missing+=("${spec%%:*}")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "$what: installing ${missing[*]}" >&2
+        export DEBIAN_FRONTEND=noninteractive
+        if ! apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1; then
+            apt-get update -qq >/dev/null 2>&1 || true
+            apt-get install -y -qq "${missing[@]}" >/dev/null || {
+                echo "$what: could not install ${missing[*]}" >&2; return 1; }
+        fi
+        return 0
+    fi
+    echo "$what: missing packages; install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    return 1
+}
+
+BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-config
+                libncurses-dev:pc=tinfo)
+TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
+               libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
+               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
+               clang:cmd=clang++ libclang-rt-14-dev:file=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a)

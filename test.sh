@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit, scenario (headless PC),
+# end-to-end in tmux. With --full (CI) it also runs the whole suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/prereqs.sh
+need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+full=0
+[ "${1:-}" = "--full" ] && full=1
+jobs=$(nproc)
+
+run_suite() {
+    local build="$1"; shift
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$build" -j"$jobs"
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+}
+
+run_suite build/test
+if [ $full -eq 1 ]; then
+    echo "== the suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
+    run_suite build/asan -DPAKSHOW_SANITIZE=ON -DPAKSHOW_BENCH=OFF
+    if [ -x scripts/fuzz.sh ]; then
+        echo "== fuzzing"
+        scripts/fuzz.sh
+    fi
+fi
