@@ -60,8 +60,31 @@ void main();
 namespace viewer {
 // The loader's reset and byte loop over an open stream, without the catalogue
 // and without the display: VIEW runs it, and so do the companion tools and
-// the fuzz tests. Leaves SCREEN, MAXY, the cursor and the rendition state as
-// the data left them; does not close the stream.
+// the fuzz tests. reset_state is what a new file starts from: cursor, MAXY,
+// PAGE and rendition state reset (the saved position kept) and the virtual
+// screen cleared. load makes the stream ANSI and reads it to its end (or to
+// a read error); it leaves SCREEN, MAXY, the cursor and the rendition state
+// as the data left them and does not close the stream.
 void reset_state();
 void load(services::FILE* stream);
+
+// The picture's size: ten pages of 80 columns by 25 rows.
+constexpr int pages = 10;
+constexpr int columns = 80;
+constexpr int page_rows = 25;
+constexpr int lines = pages * page_rows;
+
+// X and Y stop at 0 and 255 instead of wrapping as bytes, so that no run of
+// line ends or large move can bring a cursor that left the picture back in.
+inline byte clamp_coord(int v)
+{
+    return static_cast<byte>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Moves the cursor to line y (clamped), keeping PAGE the page of that line.
+inline void set_line(int y)
+{
+    Y = clamp_coord(y);
+    PAGE = static_cast<std::int16_t>(Y / page_rows);
+}
 }  // namespace viewer
