@@ -68,11 +68,34 @@ constexpr int keyboard_capacity = 15;
 
 // Is a keystroke waiting? Never waits; polls the backend for input first.
 bool key_waiting();
-// Take the next keystroke, waiting for one if needed. Shows the screen first.
+// Take the next keystroke, waiting for one if needed. When it has to wait it
+// shows the screen first; a keystroke already waiting is taken at once.
 Keystroke read_key();
 // Backends put typed keys here. Returns false when the buffer was full.
 bool push_key(Keystroke k);
 void clear_keyboard();
+
+// The keystrokes of a US PC keyboard, for backends and tests alike.
+namespace keys {
+// clang-format off
+constexpr Keystroke Up{0, 72},    Down{0, 80},  Left{0, 75},   Right{0, 77};
+constexpr Keystroke Home{0, 71},  End{0, 79},   PgUp{0, 73},   PgDn{0, 81};
+constexpr Keystroke Ins{0, 82},   Del{0, 83};
+constexpr Keystroke Enter{13, 28}, Esc{27, 1},  Tab{9, 15},    Backspace{8, 14};
+constexpr Keystroke Space{32, 57};
+// clang-format on
+// F1..F12 (n = 1..12), as the keyboard BIOS reports them: 0 and 59..68, 133, 134.
+Keystroke f(int n);
+}  // namespace keys
+
+// A printable ASCII character (20h..7Eh) as typed on a US keyboard, the
+// shifted ones with the scan code of their key; Enter, Tab, Backspace and
+// Esc for their control codes. {0, 0} for anything else.
+Keystroke ascii_key(char c);
+// Alt+letter or Alt+digit: 0 and the key's scan code. {0, 0} for others.
+Keystroke alt_key(char c);
+// Ctrl+letter: the control code (01h..1Ah) and the letter's scan code.
+Keystroke ctrl_key(char c);
 
 // ---- mouse driver ----------------------------------------------------------
 
@@ -86,18 +109,27 @@ struct MouseState {
 std::uint16_t mouse_reset();
 void mouse_show();
 void mouse_hide();
+// Both poll the backend first, like key_waiting; all zeros without a mouse.
 MouseState mouse_state();
-// Motion since the previous call, in the same units.
+// Motion since the previous call (or the reset), in the same units.
 void mouse_motion(std::int16_t& dx, std::int16_t& dy);
-// Backends report the mouse here: position in units, buttons held.
+// Backends report the mouse here: position in units, buttons held. The
+// position is kept inside the screen (0..632, 0..192); the first report after
+// a reset places the pointer without counting motion, since a backend knows
+// only where the mouse is, not how far it travelled to get there.
 void mouse_report(std::uint16_t x, std::uint16_t y, std::uint16_t buttons);
+// Is the driver's pointer shown (after a reset it is hidden; each show undoes
+// one hide). While shown, the frames a backend gets have the cell under it
+// drawn with fore- and background swapped, as the driver's text pointer did.
+bool mouse_pointer_visible();
 
 // ---- time ------------------------------------------------------------------
 
 // Wait ms milliseconds. Shows the screen first; input arriving meanwhile
 // goes into the keyboard buffer.
 void wait_ms(unsigned ms);
-// Show the screen now (the program calls it nowhere; the layer does at exit).
+// Show the screen now. The program calls it nowhere; the entry point calls it
+// once after the program returns, so its last state is seen.
 void show();
 // Milliseconds since the layer started, by the backend's clock.
 std::uint64_t now_ms();
@@ -126,8 +158,17 @@ public:
 
 // Install the backend the layer talks to (not owned). Resets the machine
 // state to power-on: video memory blank, mode 3, display start 0, empty
-// keyboard, no mouse.
+// keyboard, no mouse. install(nullptr) detaches the backend and resets too.
+//
+// With no backend installed the machine state works as usual, nothing is
+// shown, wait_ms only advances a clock of the layer's own, the mouse is
+// absent, and read_key with an empty buffer throws std::logic_error rather
+// than wait for a key that nothing can deliver.
 void install(Backend* backend);
 Backend* backend();
+
+// Counts installs. Anything kept above the layer that belongs to the machine
+// as it was (a half-delivered extended key) is stale once this changes.
+std::uint32_t generation();
 
 }  // namespace pc
