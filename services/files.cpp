@@ -1,0 +1,218 @@
+// Text-mode file reading. Art packs come from DOS: lines end in CR LF and a
+// Ctrl-Z may mark the end, with anything after it never meant to be read.
+#include "services/services.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace services {
+
+struct FILE {
+    int fd = -1;  // -1: the bytes are in `memory`
+    std::vector<unsigned char> memory;
+    std::array<unsigned char, 4096> buffer;
+    const unsigned char* data = nullptr;
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    bool eof = false;
+    bool error = false;
+    // A Ctrl-Z was met: the data is over for good, whatever clearerr does.
+    bool ended = false;
+};
+
+namespace {
+
+constexpr unsigned char cr = 0x0D;
+constexpr unsigned char ctrl_z = 0x1A;
+
+// Opens only a regular file. O_NONBLOCK keeps a FIFO without a writer from
+// holding up the open itself; fstat then turns it, and any socket, device or
+// directory, away before a single read.
+int open_regular(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool same_ignoring_case(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
+// Packs unpacked on Unix often carry lower-case or mixed-case names where the
+// catalogue has the DOS upper-case one. Several spellings of one name: the
+// first in byte order that opens, so the choice never depends on the
+// directory's order.
+int open_any_case(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..")
+        return -1;
+
+    std::vector<std::string> matches;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (base != e->d_name && same_ignoring_case(base.c_str(), e->d_name))
+                matches.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    std::sort(matches.begin(), matches.end());
+    const std::string prefix = slash == std::string::npos ? "" : dir;
+    for (const std::string& m : matches) {
+        const int fd = open_regular(prefix + m);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+// Refills the buffer; false at the end of the data or on a read error, with
+// the indicator set.
+bool refill(FILE* s)
+{
+    if (s->fd < 0) {
+        s->eof = true;
+        return false;
+    }
+    ssize_t n;
+    do
+        n = ::read(s->fd, s->buffer.data(), s->buffer.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        s->error = true;
+        return false;
+    }
+    if (n == 0) {
+        s->eof = true;
+        return false;
+    }
+    s->data = s->buffer.data();
+    s->pos = 0;
+    s->len = static_cast<std::size_t>(n);
+    return true;
+}
+
+}  // namespace
+
+FILE* fopen(const char* name, const char* mode)
+{
+    if (name == nullptr || mode == nullptr || name[0] == '\0')
+        return nullptr;
+    // Text-mode reading is all there is; "rt" is the same thing said outright.
+    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
+        return nullptr;
+    try {
+        const std::string path(name);
+        int fd = open_regular(path);
+        if (fd < 0)
+            fd = open_any_case(path);
+        if (fd < 0)
+            return nullptr;
+        FILE* s = new (std::nothrow) FILE;
+        if (s == nullptr) {
+            ::close(fd);
+            return nullptr;
+        }
+        s->fd = fd;
+        return s;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+FILE* open_memory(const void* data, std::size_t size)
+{
+    if (data == nullptr && size != 0)
+        return nullptr;
+    try {
+        FILE* s = new FILE;
+        const auto* p = static_cast<const unsigned char*>(data);
+        s->memory.assign(p, p + size);
+        s->data = s->memory.data();
+        s->len = size;
+        return s;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int fgetc(FILE* s)
+{
+    if (s == nullptr || s->error)
+        return -1;
+    if (s->ended) {
+        s->eof = true;
+        return -1;
+    }
+    for (;;) {
+        if (s->pos == s->len && !refill(s))
+            return -1;
+        const unsigned char b = s->data[s->pos++];
+        if (b == cr)
+            continue;
+        if (b == ctrl_z) {
+            s->ended = true;
+            s->eof = true;
+            return -1;
+        }
+        return b;
+    }
+}
+
+int feof(FILE* s) { return s != nullptr && s->eof ? 1 : 0; }
+
+int ferror(FILE* s) { return s != nullptr && s->error ? 1 : 0; }
+
+void clearerr(FILE* s)
+{
+    if (s == nullptr)
+        return;
+    s->eof = false;
+    s->error = false;
+}
+
+int fclose(FILE* s)
+{
+    if (s == nullptr)
+        return -1;
+    int rc = 0;
+    if (s->fd >= 0)
+        rc = ::close(s->fd) == 0 ? 0 : -1;
+    delete s;
+    return rc;
+}
+
+}  // namespace services
