@@ -1,0 +1,76 @@
+// pakcat's two ways of writing out the virtual screen, shared by the program
+// and its benchmark. Both read SCREEN and MAXY as the loader left them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/term_render.h"
+#include "viewer/PAKSHOW.h"
+
+namespace pakcat {
+
+inline const Word& cell_at(int line, int column)
+{
+    return SCREEN[line / viewer::page_rows][column][line % viewer::page_rows];
+}
+
+// "MAXY n", then every line of the picture, also those past MAXY: 80 cells
+// each as attribute and character in upper-case hex, the order of a Word.
+inline void dump_cells(std::string& out)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += "MAXY ";
+    out += std::to_string(MAXY);
+    out += '\n';
+    for (int line = 0; line < viewer::lines; ++line) {
+        for (int column = 0; column < viewer::columns; ++column) {
+            const Word& w = cell_at(line, column);
+            const char digits[4] = {hex[w.col >> 4], hex[w.col & 15], hex[w.ch >> 4], hex[w.ch & 15]};
+            out.append(digits, 4);
+        }
+        out += '\n';
+    }
+}
+
+// Lines 0 to MAXY, the part of the picture the viewer scrolls through, as
+// text for a terminal. In colour every line carries all 80 cells, because
+// the picture's black is its own and not the terminal's background, and
+// ends with the attributes reset, so that a newline at the bottom of the
+// screen does not fill the next line with the last cell's background. Without
+// colour, blanks at the end of a line carry nothing and are left off.
+inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
+{
+    const bool colour = mode != pc::term::ColorMode::none;
+    for (int line = 0; line <= MAXY && line < viewer::lines; ++line) {
+        char ascii = ' ';
+        auto glyph = [&](int column) {
+            const byte ch = cell_at(line, column).ch;
+            if (utf8)
+                return pc::term::glyph_utf8(ch);
+            ascii = pc::term::glyph_ascii(ch);
+            return std::string_view(&ascii, 1);
+        };
+        int end = viewer::columns;
+        if (!colour)
+            while (end > 0 && glyph(end - 1) == " ")
+                --end;
+
+        int shown = -1;  // the attribute the terminal has now; none yet
+        for (int column = 0; column < end; ++column) {
+            const byte attr = cell_at(line, column).col;
+            if (colour && attr != shown) {
+                // Blink is asked for as it stands; terminals that cannot blink
+                // show the colours steady, which is better than not at all.
+                out += pc::term::sgr_for(attr, mode, true);
+                shown = attr;
+            }
+            out += glyph(column);
+        }
+        if (colour)
+            out += "\x1b[0m";
+        out += '\n';
+    }
+}
+
+}  // namespace pakcat
