@@ -113,21 +113,6 @@ std::string open_failure(const char* name)
     return "cannot be read";
 }
 
-// The same steps as VIEW's, without the screen: reset, open in text mode,
-// the byte loop, close. The saved cursor position is not part of the reset,
-// so it carries over from one file to the next.
-bool load_file(const char* name)
-{
-    viewer::reset_state();
-    services::FILE* stream = services::fopen(name, "r");
-    if (stream == nullptr)
-        return false;
-    viewer::load(stream);
-    services::fclose(stream);
-    ANSI = nullptr;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +126,7 @@ int main(int argc, char** argv)
     int status = 0;
     std::string out;
     for (const char* name : o.files) {
-        if (!load_file(name)) {
+        if (!pakcat::load_file(name)) {
             const std::string why = open_failure(name);
             std::fflush(stdout);
             std::fprintf(stderr, "pakcat: %s: %s\n", name, why.c_str());

@@ -1,5 +1,6 @@
-// pakcat's two ways of writing out the virtual screen, shared by the program
-// and its benchmark. Both read SCREEN and MAXY as the loader left them.
+// pakcat's loading of one file and its two ways of writing out the virtual
+// screen, shared by the program and its benchmark. The writers read SCREEN
+// and MAXY as the loader left them.
 #pragma once
 
 #include <string>
@@ -9,6 +10,22 @@
 #include "viewer/PAKSHOW.h"
 
 namespace pakcat {
+
+// The same steps as VIEW's, without the screen: reset, open in text mode,
+// the byte loop, close. False when the file cannot be opened. The saved
+// cursor position is not part of the reset, so it carries over from one file
+// to the next.
+inline bool load_file(const char* name)
+{
+    viewer::reset_state();
+    services::FILE* stream = services::fopen(name, "r");
+    if (stream == nullptr)
+        return false;
+    viewer::load(stream);
+    services::fclose(stream);
+    ANSI = nullptr;
+    return true;
+}
 
 inline const Word& cell_at(int line, int column)
 {

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""pakcat from the outside: cell dumps of small art files against dumps
+written out by hand, the printed picture read back cell by cell in every
+colour mode, and the command line's errors.
+
+Run with PAKCAT naming the binary. An expected dump may stop early: its last
+line then stands for every picture line after it.
+"""
+import os
+import re
+import stat
+import subprocess
+import tempfile
+import unittest
+
+PAKCAT = os.environ.get("PAKCAT", "pakcat")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "pakcat")
+
+# The PC's sixteen text colours, and its colour numbers (blue first) as ANSI
+# numbers (red first).
+PALETTE = [
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+]
+ANSI_OF_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+# The code page 437 glyphs the fixtures use beyond printable ASCII.
+GLYPHS = {
+    0x00: " ", 0x01: "\u263a", 0x02: "\u263b", 0x03: "\u2665", 0x7F: "\u2302",
+    0xB0: "\u2591", 0xB1: "\u2592", 0xB2: "\u2593", 0xBB: "\u2557", 0xC9: "\u2554",
+    0xCD: "\u2550", 0xDB: "\u2588", 0xE1: "\u00df",
+}
+
+UTF8 = {"LC_ALL": "C.UTF-8"}
+
+
+def run(args, env=None, timeout=20):
+    full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    full_env.update(env or {})
+    return subprocess.run([PAKCAT] + args, cwd=FIXTURES, env=full_env, capture_output=True,
+                          timeout=timeout)
+
+
+def expected_dump(name):
+    with open(os.path.join(FIXTURES, name)) as f:
+        lines = f.read().splitlines()
+    header, picture = lines[0], lines[1:]
+    picture += [picture[-1]] * (250 - len(picture))
+    return header + "\n" + "".join(line + "\n" for line in picture)
+
+
+def cells_of(dump):
+    """MAXY and the 250 x 80 (attribute, character) pairs of a dump."""
+    lines = dump.splitlines()
+    maxy = int(lines[0].split()[1])
+    grid = [[(int(line[i:i + 2], 16), int(line[i + 2:i + 4], 16)) for i in range(0, 320, 4)]
+            for line in lines[1:]]
+    return maxy, grid
+
+
+def xterm256_rgb(n):
+    if n < 16:
+        return None
+    if n < 232:
+        n -= 16
+        level = [0, 95, 135, 175, 215, 255]
+        return (level[n // 36], level[n // 6 % 6], level[n % 6])
+    grey = 8 + 10 * (n - 232)
+    return (grey, grey, grey)
+
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def read_back(text):
+    """What a terminal shows for printed text: per line, per cell, the glyph
+    with the pen it was written with. Only SGR sequences are expected."""
+    assert text.endswith("\n"), "the output must end with a line end"
+    shown = []
+    for line in text[:-1].split("\n"):
+        pen = {"fg": None, "bg": None, "bold": False, "blink": False}
+        cells = []
+        pos = 0
+        while pos < len(line):
+            if line[pos] == "\x1b":
+                m = SGR.match(line, pos)
+                assert m, "not an SGR sequence: %r" % line[pos:pos + 12]
+                apply_sgr(pen, m.group(1))
+                pos = m.end()
+            else:
+                assert line[pos] >= " ", "control character %r printed" % line[pos]
+                cells.append((line[pos], dict(pen)))
+                pos += 1
+        at_end = pen == {"fg": None, "bg": None, "bold": False, "blink": False}
+        shown.append((cells, at_end, "\x1b" in line))
+    return shown
+
+
+def apply_sgr(pen, params):
+    codes = [int(p) if p else 0 for p in params.split(";")]
+    k = 0
+    while k < len(codes):
+        c = codes[k]
+        if c == 0:
+            pen.update(fg=None, bg=None, bold=False, blink=False)
+        elif c == 1:
+            pen["bold"] = True
+        elif c == 5:
+            pen["blink"] = True
+        elif c in (38, 48) and codes[k + 1] == 2:
+            pen["fg" if c == 38 else "bg"] = ("rgb", tuple(codes[k + 2:k + 5]))
+            k += 4
+        elif c in (38, 48) and codes[k + 1] == 5:
+            pen["fg" if c == 38 else "bg"] = ("256", codes[k + 2])
+            k += 2
+        elif 30 <= c <= 37:
+            pen["fg"] = ("16", c - 30)
+        elif 90 <= c <= 97:
+            pen["fg"] = ("16", c - 90 + 8)
+        elif 40 <= c <= 47:
+            pen["bg"] = ("16", c - 40)
+        else:
+            raise AssertionError("unexpected SGR code %d in %r" % (c, params))
+        k += 1
+
+
+def colour_fault(mode, pen, attr):
+    """None when the pen shows the PC attribute's colours in this mode."""
+    fg, bg = PALETTE[attr & 15], PALETTE[(attr >> 4) & 7]
+    if bool(attr & 0x80) != pen["blink"]:
+        return "blink %s" % pen["blink"]
+    if mode == "truecolor":
+        ok = pen["fg"] == ("rgb", fg) and pen["bg"] == ("rgb", bg)
+    elif mode == "256":
+        # the nearest fixed entries lie within a few steps of every PC colour
+        def near(p, want):
+            rgb = p and p[0] == "256" and xterm256_rgb(p[1])
+            return bool(rgb) and all(abs(a - b) <= 12 for a, b in zip(rgb, want))
+        ok = near(pen["fg"], fg) and near(pen["bg"], bg)
+    elif mode == "16":
+        # bright as 90-97 or as bold, whichever the mode sends
+        f = pen["fg"]
+        ok = (f is not None and f[0] == "16"
+              and f[1] | (8 if pen["bold"] else 0) == ANSI_OF_PC[attr & 7] + (attr & 8)
+              and pen["bg"] == ("16", ANSI_OF_PC[(attr >> 4) & 7]))
+    else:
+        ok = False
+    return None if ok else "fg %s bg %s" % (pen["fg"], pen["bg"])
+
+
+class CellDumps(unittest.TestCase):
+    CASES = [
+        # colours of every PC attribute, bold, blink, glyphs of control codes
+        (["COLORS.ANS"], ["COLORS.cells"]),
+        # positions line first and from 1, moves, save and restore, erase to
+        # the end of the line with a background, an unknown sequence ended
+        (["CURSOR.ANS"], ["CURSOR.cells"]),
+        # a full line and its CR LF, a wrap, control bytes as glyphs, a lone
+        # ESC, FFh, the data ending at Ctrl-Z
+        (["WRAP.ANS"], ["WRAP.cells"]),
+        # the same name in another case is the same file
+        (["restore.ans"], ["RESTORE.cells"]),
+        # a saved cursor position carries over to the next file; bold and
+        # blink do not
+        (["SAVE.ANS", "RESTORE.ANS"], ["SAVE.cells", "RESTORE_AFTER_SAVE.cells"]),
+    ]
+
+    def test_dumps(self):
+        for files, dumps in self.CASES:
+            with self.subTest(files=files):
+                r = run(["--cells"] + files)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                self.assertEqual(r.stdout.decode("ascii"),
+                                 "".join(expected_dump(d) for d in dumps))
+
+
+class PrintedPicture(unittest.TestCase):
+    maxy, grid = cells_of(expected_dump("COLORS.cells"))
+
+    def glyph(self, ch):
+        return GLYPHS.get(ch, chr(ch))
+
+    def test_each_colour_mode(self):
+        for mode in ["truecolor", "256", "16"]:
+            with self.subTest(mode=mode):
+                r = run(["--color=" + mode, "COLORS.ANS"], UTF8)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                shown = read_back(r.stdout.decode("utf-8"))
+                self.assertEqual(len(shown), self.maxy + 1)
+                for y, (cells, reset_at_end, _) in enumerate(shown):
+                    self.assertTrue(reset_at_end, "line %d ends with attributes set" % y)
+                    self.assertEqual("".join(g for g, _ in cells),
+                                     "".join(self.glyph(ch) for _, ch in self.grid[y]))
+                    for x, (_, pen) in enumerate(cells):
+                        fault = colour_fault(mode, pen, self.grid[y][x][0])
+                        self.assertIsNone(fault, "line %d column %d, attribute %02X" %
+                                          (y, x, self.grid[y][x][0]))
+
+    def test_glyphs_alone(self):
+        r = run(["--color=none", "COLORS.ANS"], UTF8)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        want = "".join("".join(self.glyph(ch) for _, ch in self.grid[y]).rstrip(" ") + "\n"
+                       for y in range(self.maxy + 1))
+        self.assertEqual(r.stdout.decode("utf-8"), want)
+
+    def test_ascii_locale(self):
+        r = run(["--color=none", "COLORS.ANS"], {"LC_ALL": "C"})
+        self.assertEqual(r.returncode, 0)
+        lines = r.stdout.decode("ascii").split("\n")
+        self.assertEqual(len(lines), self.maxy + 2)
+        self.assertTrue(all(c.isprintable() for line in lines for c in line))
+        # one character a cell, so the picture keeps its shape
+        self.assertEqual(lines[0], "xXxXxXxXxXxXxXxX")
+        self.assertEqual(len(lines[9]), 16)
+        self.assertEqual(lines[8][:5], "blink")
+
+    def test_auto(self):
+        # stdout is a pipe here: auto still colours for the terminal named
+        cases = [
+            ({"TERM": "xterm-256color", "COLORTERM": "truecolor"}, "truecolor"),
+            ({"TERM": "xterm-256color"}, "256"),
+            ({"TERM": "no-such-terminal"}, "none"),
+            ({"TERM": "xterm-256color", "COLORTERM": "truecolor", "NO_COLOR": "1"}, "none"),
+        ]
+        for env, mode in cases:
+            with self.subTest(env=env):
+                auto = run(["COLORS.ANS"], dict(env, **UTF8))
+                chosen = run(["--color=" + mode, "COLORS.ANS"], UTF8)
+                self.assertEqual(auto.returncode, 0)
+                self.assertEqual(auto.stdout, chosen.stdout)
+
+
+class Errors(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.fifo = os.path.join(self.dir, "PIPE.ANS")
+        os.mkfifo(self.fifo)
+        self.locked = os.path.join(self.dir, "LOCKED.ANS")
+        with open(self.locked, "wb") as f:
+            f.write(b"secret")
+        os.chmod(self.locked, 0)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_files_that_cannot_be_read(self):
+        good = expected_dump("RESTORE.cells")
+        cases = [
+            (["NOPE.ANS"], "NOPE.ANS: No such file or directory"),
+            ([self.dir], "%s: Is a directory" % self.dir),
+            ([self.fifo], "%s: not a regular file" % self.fifo),
+            (["--", "--cells"], "--cells: No such file or directory"),
+        ]
+        if os.geteuid() != 0:
+            cases.append(([self.locked], "%s: Permission denied" % self.locked))
+        for names, message in cases:
+            with self.subTest(names=names):
+                # the good files around the bad one are still printed
+                r = run(["--cells", "RESTORE.ANS"] + names + ["RESTORE.ANS"], timeout=10)
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode(), "pakcat: %s\n" % message)
+                self.assertEqual(r.stdout.decode(), good + good)
+
+    def test_bad_command_lines(self):
+        cases = [
+            ["--bogus", "COLORS.ANS"],
+            ["-x", "COLORS.ANS"],
+            ["--color=rainbow", "COLORS.ANS"],
+            ["--color", "COLORS.ANS"],
+            ["--cells", "--color=16", "COLORS.ANS"],
+            ["--cells"],
+            [],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, b"")
+                self.assertIn(b"Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...",
+                              r.stderr)
+
+    def test_help(self):
+        r = run(["--help"])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertTrue(r.stdout.startswith(b"Usage: pakcat "))
+
+
+if __name__ == "__main__":
+    unittest.main()
