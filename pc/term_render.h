@@ -1,7 +1,13 @@
 // The terminal renderer: turns frames of PC cells into the bytes that make a
 // terminal show them, sending only what changed since the last frame shown.
+//
+// Everything here produces bytes into a string and touches no file
+// descriptor: the I/O side decides when and where they are written.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,39 +15,112 @@
 
 namespace pc::term {
 
+// ---- colours ---------------------------------------------------------------
+
+// How many colours the terminal can show, best first. c8 shows the bright
+// foregrounds as bold; none shows bright as bold and a lit background as
+// reverse video.
 enum class ColorMode { truecolor, c256, c16, c8, none };
 
-// How the terminal will show one PC attribute's colours in a colour mode.
-// Kept here so every program that prints PC cells (the viewer, the
-// companion tools) colours them alike.
-std::string sgr_for(byte attr, ColorMode mode, bool blink_attr_visible);
+// The terminal's colour capability: COLORTERM=truecolor or 24bit, else
+// terminfo's RGB or Tc flag or its colours number for term. Reads the
+// terminfo entry without touching any terminal and leaves the caller's own
+// terminfo set-up (cur_term) in place. Either argument may be null; a term
+// terminfo does not know gives none.
+ColorMode detect_color_mode(const char* term, const char* colorterm);
 
-// The CP437 glyph of a character code: UTF-8 text of one character cell,
-// or a readable ASCII fall-back when the locale is not UTF-8.
+// Is the character set of the locale these variables name UTF-8? The first
+// set and non-empty of LC_ALL, LC_CTYPE, LANG decides, as the C library's
+// setlocale(LC_CTYPE, "") would; none set means the C locale, not UTF-8.
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
+struct Rgb {
+    byte r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The sixteen colours of the PC's text attribute (0 black ... 15 white).
+// clang-format off
+inline constexpr std::array<Rgb, 16> pc_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+// clang-format on
+
+// xterm's 256-colour palette: 0-15 the base colours (xterm's defaults; many
+// terminals let the user change these), 16-231 the 6x6x6 cube, 232-255 the
+// grey ramp.
+Rgb xterm256_rgb(int index);
+// The index nearest to a colour. Without the base colours, the answer is one
+// of the fixed cube and grey entries that look the same on every terminal.
+int xterm256_nearest(Rgb c, bool with_base = true);
+// The 256-colour index shown for a PC colour (0..15): the nearest fixed entry
+// (brown AA5500 is cube entry 130).
+int xterm256_for_pc(int colour);
+// The ANSI colour number (0..7, as in SGR 30+n) of a PC colour's low 3 bits:
+// the PC counts blue first, ANSI red first.
+int ansi_for_pc(int colour);
+
+// A complete SGR sequence (starting from a reset) that sets one PC
+// attribute's colours in a mode; terminal_blink adds SGR 5 when bit 7 is
+// set, for tools that print once and leave blinking to the terminal.
+std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink);
+
+// ---- glyphs ----------------------------------------------------------------
+
+// The CP437 glyph of a character code as a Unicode code point: control codes
+// are glyphs too (1 smiley ... 7F house); 00h shows as a blank.
+char32_t cp437_to_unicode(byte ch);
+// The same as UTF-8 text of one character cell. The blank codes 00h, 20h and
+// FFh are all a plain space, the cheapest blank to send.
 std::string_view glyph_utf8(byte ch);
+// A readable printable-ASCII stand-in for a locale that is not UTF-8:
+// + - | = for frames, # for blocks, letters without their accents.
 char glyph_ascii(byte ch);
 // Typed text back to the character set: -1 where CP437 has no such glyph.
+// Code points below 80h are themselves; a few look-alikes (Greek beta for
+// sharp s, micro sign and mu, n-ary sum and Sigma) are accepted too.
 int cp437_from_unicode(char32_t cp);
+
+// ---- the renderer ----------------------------------------------------------
 
 class Renderer {
 public:
     Renderer(ColorMode mode, bool utf8);
+    ~Renderer();
+    Renderer(Renderer&&) noexcept;
+    Renderer& operator=(Renderer&&) noexcept;
 
     // Where the 80x25 screen stands in the terminal (0-based cell), and the
-    // terminal's size; a change forgets what the terminal shows.
+    // terminal's size; a change forgets what the terminal shows. Until the
+    // screen fits at that origin, render sends nothing: the I/O side shows
+    // its notice, and the next render once it fits repaints everything.
     void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row);
+    bool fits() const;
 
     // Forget what the terminal shows (after a resize, a resume, a notice):
-    // the next render repaints everything.
+    // the next render clears the terminal and repaints everything.
     void invalidate();
 
     // Append the bytes that turn the terminal's screen into this frame, with
-    // blinking cells shown (phase true) or hidden to their background.
+    // blinking cells shown (phase true) or hidden to their background. An
+    // unchanged frame appends nothing. The bytes assume the terminal was
+    // left as the previous render left it; write them all, in order.
     void render(const Frame& frame, bool blink_phase, std::string& out);
+
+    // Append what puts the pen and the scroll region back to the terminal's
+    // defaults (before a notice, a suspend, or the exit), and forget what
+    // the terminal shows.
+    void reset(std::string& out);
+
+    ColorMode mode() const;
+    bool utf8() const;
 
 private:
     struct State;
-    // (Implementation detail chosen by the renderer's author.)
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace pc::term

@@ -1,0 +1,93 @@
+// The PC's sixteen colours and how the lesser terminal palettes stand in
+// for them.
+#include <cctype>
+#include <string_view>
+
+#include "pc/term_render.h"
+
+namespace pc::term {
+
+namespace {
+
+// clang-format off
+constexpr Rgb xterm_base[16] = {
+    {0x00, 0x00, 0x00}, {0xCD, 0x00, 0x00}, {0x00, 0xCD, 0x00}, {0xCD, 0xCD, 0x00},
+    {0x00, 0x00, 0xEE}, {0xCD, 0x00, 0xCD}, {0x00, 0xCD, 0xCD}, {0xE5, 0xE5, 0xE5},
+    {0x7F, 0x7F, 0x7F}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+    {0x5C, 0x5C, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+constexpr byte cube_level[6] = {0, 95, 135, 175, 215, 255};
+// PC colour order is blue-green-red in bits 0-2; ANSI's is red-green-blue.
+constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// clang-format on
+
+constexpr Rgb rgb_of(int index) {
+    if (index < 16) return xterm_base[index];
+    if (index < 232) {
+        int n = index - 16;
+        return {cube_level[n / 36], cube_level[(n / 6) % 6], cube_level[n % 6]};
+    }
+    auto v = static_cast<byte>(8 + 10 * (index - 232));
+    return {v, v, v};
+}
+
+constexpr int distance(Rgb a, Rgb b) {
+    int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+constexpr int nearest(Rgb c, bool with_base) {
+    // The fixed entries first, so that on a tie they win over a base colour
+    // the user's theme may have changed.
+    int best = 16, best_d = distance(c, rgb_of(16));
+    for (int i = 17; i < 256; ++i) {
+        int d = distance(c, rgb_of(i));
+        if (d < best_d) best = i, best_d = d;
+    }
+    if (with_base) {
+        for (int i = 0; i < 16; ++i) {
+            int d = distance(c, rgb_of(i));
+            if (d < best_d) best = i, best_d = d;
+        }
+    }
+    return best;
+}
+
+struct PcIn256 {
+    int index[16]{};
+    constexpr PcIn256() {
+        for (int c = 0; c < 16; ++c) index[c] = nearest(pc_palette[static_cast<std::size_t>(c)], false);
+    }
+};
+constexpr PcIn256 pc_in_256;
+static_assert(pc_in_256.index[6] == 130, "brown is the cube's AF5F00");
+
+bool names_utf8(std::string_view v) {
+    // "en_US.UTF-8", "C.utf8", "de_DE.UTF-8@euro": the codeset follows the dot.
+    auto dot = v.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view cs = v.substr(dot + 1);
+    cs = cs.substr(0, cs.find('@'));
+    std::string folded;
+    for (char ch : cs)
+        if (ch != '-' && ch != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return folded == "utf8";
+}
+
+}  // namespace
+
+Rgb xterm256_rgb(int index) { return rgb_of(index < 0 ? 0 : index > 255 ? 255 : index); }
+
+int xterm256_nearest(Rgb c, bool with_base) { return nearest(c, with_base); }
+
+int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
+
+int ansi_for_pc(int colour) { return pc_to_ansi[colour & 7]; }
+
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* v : {lc_all, lc_ctype, lang})
+        if (v != nullptr && *v != '\0') return names_utf8(v);
+    return false;
+}
+
+}  // namespace pc::term
