@@ -10,7 +10,9 @@
 namespace services {
 
 // ---- console ----
-// Waits for a key; 0 then the scan code for a key without a character.
+// Waits for a key; 0 then the scan code for a key without a character. That
+// second byte is kept here, not in the keyboard buffer, as DOS kept it; it
+// is forgotten when the machine is reset (pc::install).
 int getch();
 // Nonzero while a key (or the second byte of an extended key) is waiting.
 int kbhit();
@@ -21,8 +23,9 @@ void reset_console();
 // ---- text-mode files ----
 struct FILE;
 
-// Mode "r" only. Regular files only; an exact name first, then the same
-// name regardless of case in the same directory. Null when it cannot open.
+// Mode "r" (or "rt") only. Regular files only; an exact name first, then the
+// same name regardless of case in the same directory. Null when it cannot
+// open. Reading is text mode: CR removed, the data ends at the first Ctrl-Z.
 FILE* fopen(const char* name, const char* mode);
 // A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
 // The bytes are copied.

@@ -32,6 +32,10 @@ void DEFCURS(byte start, byte end);
 void SETSTART(std::uint16_t start);
 
 // ---- mouse and keyboard ----
+// Positions and motion in the mouse driver's text-mode units, 8 per cell.
+// INITMOUSE gives FFFFh with a mouse, 0 without; without one the others give
+// zeros. SCANKEY gives 0 at once when no keystroke waits, else takes one out
+// of the keyboard buffer and gives its scan code.
 std::uint16_t INITMOUSE();
 void DISPMOUSE();
 void REMMOUSE();
@@ -52,7 +56,8 @@ inline void PUTSTR(const char* String, byte Len)
         PCHAR(static_cast<byte>(String[n]));
 }
 
-// Draws a w x h image of (attribute, character) cells, row by row.
+// Draws a w x h image of (attribute, character) cells, row by row, each row
+// w cells further into img.
 inline void PUTTXTIMG(byte x, byte y, const byte* img, byte w, byte h)
 {
     for (int j = 0; j < h; ++j) {
