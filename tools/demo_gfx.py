@@ -115,6 +115,8 @@ class Canvas:
             cell[1] = a
 
     def get(self, x, y):
+        if not self.inside(x, y):
+            return (0x20, 0x07)
         return tuple(self.cells[y][x])
 
     def text(self, x, y, s, a):
@@ -155,6 +157,41 @@ class Canvas:
         self.put(x1, y0, tr, a)
         self.put(x0, y1, bl, a)
         self.put(x1, y1, br, a)
+
+    def tone(self, x, y):
+        """The colour 0-7 a cell reads as, to draw over it with its own
+        background kept."""
+        ch, a = self.get(x, y)
+        if ch in (FULL, DARK):
+            return a & 7
+        return (a >> 4) & 7
+
+    def paint(self, x, y, s, fg, blink=False):
+        """Write the glyphs of s over what is there, keeping each cell's
+        background; blanks in s leave cells alone."""
+        data = cp437(s) if isinstance(s, str) else s
+        for i, ch in enumerate(data):
+            if ch != 0x20:
+                self.put(x + i, y, ch, attr(fg, self.tone(x + i, y), blink))
+
+    def shape(self, colour_at, x0=0, y0=0, x1=None, y1=None):
+        """Draw a shape at half-block resolution: colour_at(x, py) gives the
+        colour of pixel row py (two to a line) or None where the shape is not.
+        Where only half a cell is covered, the other half keeps the tone of
+        what was there."""
+        x1 = self.w - 1 if x1 is None else x1
+        y1 = self.h - 1 if y1 is None else y1
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                t, b = colour_at(x, 2 * y), colour_at(x, 2 * y + 1)
+                if t is None and b is None:
+                    continue
+                if t is not None and b is not None:
+                    self.put(x, y, *pixel_cell(t, b))
+                elif t is None:
+                    self.put(x, y, LOWER, attr(b, self.tone(x, y)))
+                else:
+                    self.put(x, y, UPPER, attr(t, self.tone(x, y)))
 
     def blit(self, other, x0, y0, transparent=None):
         for y in range(other.h):
@@ -222,8 +259,11 @@ class Pixels:
 # ---- shading -------------------------------------------------------------------
 
 def solid(c):
-    """A cell of one colour."""
-    return (0x20, 0x07) if c == 0 else (FULL, attr(c))
+    """A cell of one colour; a bright one keeps its dim half behind it, so
+    whatever is later drawn over it keeps a fitting background."""
+    if c < 8:
+        return (0x20, attr(GREY, c))
+    return (FULL, attr(c, c & 7))
 
 
 def mix(a, b, level):
@@ -611,3 +651,73 @@ def preview(cells, out, first=0, count=None):
             br, bg_, bb = PC_RGB[(a >> 4) & 7]
             parts.append("\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm%s" % (fr, fg_, fb, br, bg_, bb, glyph(ch)))
         out.write("".join(parts) + "\x1b[0m\n")
+
+
+# ---- noise and dithering ----------------------------------------------------------
+
+# clang-format off
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+# clang-format on
+
+
+def dither(x, y):
+    """An ordered-dither threshold in [0, 1) for a cell."""
+    return (BAYER4[y & 3][x & 3] + 0.5) / 16.0
+
+
+def ramp_at(colours, t, x, y, soft=1.0):
+    """A ramp cell for t, dithered between neighbouring steps so that long
+    gradients show no hard bands. soft is how much of each step is mixed
+    with its neighbour: 1 mixes all the way, 0 leaves clean bands."""
+    steps = ramp_steps(colours) - 1
+    k = t * steps + (dither(x, y) - 0.5) * soft
+    k = max(0, min(steps, int(round(k))))
+    return ramp(colours, k / steps)
+
+
+class Noise1:
+    """Smooth one-dimensional value noise, for ridges, waves and skylines."""
+
+    def __init__(self, seed, n=256):
+        r = Rng(seed)
+        self.v = [r.below(10000) / 10000.0 for _ in range(n)]
+        self.n = n
+
+    def __call__(self, x):
+        i = int(x // 1)
+        f = x - i
+        a, b = self.v[i % self.n], self.v[(i + 1) % self.n]
+        f = f * f * (3 - 2 * f)
+        return a + (b - a) * f
+
+    def octaves(self, x, count=3):
+        total, amp, norm, freq = 0.0, 1.0, 0.0, 1.0
+        for _ in range(count):
+            total += amp * self(x * freq + 17.0 * freq)
+            norm += amp
+            amp *= 0.5
+            freq *= 2.0
+        return total / norm
+
+
+def bands(c, y0, y1, colours, rng, edge=3, ragged=4, x0=0, x1=None):
+    """Fill lines y0..y1 with horizontal bands of colours, each running into
+    the next through edge lines of shade blocks. ragged (1 in n cells) picks
+    the neighbouring shade now and then, so the edges look drawn by hand."""
+    x1 = c.w - 1 if x1 is None else x1
+    n = len(colours) - 1
+    span = y1 - y0 + 1
+    for y in range(y0, y1 + 1):
+        pos = (y - y0) * n / span
+        seg = min(n - 1, int(pos))
+        into = (pos - seg) * span / n  # lines into this band
+        band_len = span / n
+        level = 0
+        if into >= band_len - edge:
+            level = 1 + int((into - (band_len - edge)) * 3 / edge)
+        for x in range(x0, x1 + 1):
+            lv = level
+            if ragged and level and rng.chance(1, ragged):
+                lv += rng.pick((-1, 1))
+            lv = max(0, min(4, lv))
+            c.put(x, y, *mix(colours[seg], colours[seg + 1], lv))
