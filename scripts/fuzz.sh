@@ -35,7 +35,9 @@ rm -rf "$seeds"
 mkdir -p "$seeds" "$corpus" "$artifacts"
 for dir in tests/fixtures pack tests/fuzz/seeds; do
     [ -d "$dir" ] || continue
-    find "$dir" -type f -size -2M -print0 |
+    # Art only: the generators, expected dumps and catalogues are not.
+    find "$dir" -type f -size -2M ! -name '*.py' ! -name '*.cells' ! -name '.*' \
+         ! -name 'CATALOG.TXT' ! -name '*.md' -print0 |
         while IFS= read -r -d '' file; do
             cp "$file" "$seeds/$(echo "${file#./}" | tr '/' '_')"
         done
@@ -44,7 +46,9 @@ echo "fuzz.sh: $(find "$seeds" -type f | wc -l) seed files, $(find "$corpus" -ty
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-options=(-timeout=10 -rss_limit_mb=2048 -dict="$root/tests/fuzz/loader.dict"
+# Inputs past 8 KB add little the smaller ones do not reach (250 line feeds
+# fill the picture) and cost a great deal of speed.
+options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$root/tests/fuzz/loader.dict"
          -artifact_prefix="$artifacts/" -print_final_stats=1)
 
 echo "== replaying the corpus"
@@ -53,7 +57,7 @@ echo "== replaying the corpus"
     echo "fuzz.sh: the replay of the corpus failed (log: $build/replay.log)" >&2
     exit 1
 }
-grep -E '^#[0-9]+ +(INITED|DONE)' "$build/replay.log" | tail -n 1
+grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$build/replay.log" | tail -n 1
 
 echo "== fuzzing for $seconds s"
 status=0
@@ -65,7 +69,7 @@ if [ $status -ne 0 ]; then
     exit 1
 fi
 
-last=$(grep -E '^#[0-9]+ ' "$build/fuzz.log" | grep 'cov:' | tail -n 1)
+last=$(grep -E '^#[0-9]+[[:space:]]' "$build/fuzz.log" | grep 'cov:' | tail -n 1)
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz.log")
 speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$build/fuzz.log")
 cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')

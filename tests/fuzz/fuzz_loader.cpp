@@ -42,8 +42,7 @@ void load_bytes(const std::uint8_t* data, std::size_t size)
     services::FILE* stream = services::open_memory(data, size);
     if (stream == nullptr)
         fail("open_memory gave no stream");
-    viewer::reset_state();
-    CLEARSCR();
+    viewer::reset_state();  // clears the virtual screen too
     viewer::load(stream);
     if (services::feof(stream) == 0 && services::ferror(stream) == 0)
         fail("the loader returned before the end of the data");
@@ -75,14 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     load_bytes(data, size);
     check_invariants();
-    const State first = state_now();
-    std::memcpy(first_screen, SCREEN, sizeof SCREEN);
 
     std::vector<std::uint8_t> text;
     text.reserve(size);
     for (std::size_t n = 0; n < size && data[n] != 0x1A; ++n)
         if (data[n] != 0x0D)
             text.push_back(data[n]);
+    if (text.size() == size)
+        return 0;  // nothing for the reader to take out: the same input again
+
+    const State first = state_now();
+    std::memcpy(first_screen, SCREEN, sizeof SCREEN);
 
     SAVEX = savex;
     SAVEY = savey;
