@@ -1,0 +1,639 @@
+// The terminal backend's I/O side: modes, signals, waits, input and output.
+//
+// Everything the signal handlers need is prepared before they are
+// installed and kept in plain static storage: a handler only writes bytes
+// prepared in advance, sets the terminal's modes, sets a flag and writes a
+// byte into a pipe that wakes the waits. Everything else (resize, repaint
+// after a resume) happens in the program's own thread, at its next wait.
+#include "pc/term_backend.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/term_keys.h"
+#include "pc/term_render.h"
+
+namespace pc::term {
+
+namespace {
+
+// The PC blinks at about two cycles a second: each phase lasts 267 ms.
+constexpr std::uint64_t blink_phase_ms = 267;
+
+constexpr const char* mouse_on_bytes = "\x1b[?1003h\x1b[?1006h";
+constexpr const char* mouse_off_bytes = "\x1b[?1006l\x1b[?1003l";
+
+// ---- what the signal handlers may touch ------------------------------------
+
+struct Prepared {
+    char bytes[512];
+    std::size_t len;
+};
+
+// Given back: a CAN first, in case a signal cut a sequence short mid-write.
+Prepared leave_bytes{};
+// Taken again after a resume.
+Prepared enter_bytes{};
+
+struct termios saved_modes;
+struct termios raw_modes;
+volatile sig_atomic_t active = 0;   // started and not yet stopped
+volatile sig_atomic_t entered = 0;  // the terminal is in our modes right now
+volatile sig_atomic_t mouse_on = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
+int wake_read = -1;
+int wake_write = -1;
+
+void prepare(Prepared& p, std::string_view s)
+{
+    p.len = std::min(s.size(), sizeof p.bytes);
+    std::memcpy(p.bytes, s.data(), p.len);
+}
+
+// write(2) until done; false when the terminal is gone.
+bool write_all(int fd, const char* data, std::size_t len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Async-signal-safe: the terminal back as it was found.
+void leave_terminal()
+{
+    if (!entered) return;
+    const int saved_errno = errno;
+    if (mouse_on) write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
+    write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+    // Mouse reports still on their way must not end up at the shell.
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    entered = 0;
+    errno = saved_errno;
+}
+
+// Async-signal-safe: our modes again.
+void enter_terminal()
+{
+    const int saved_errno = errno;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+    write_all(STDOUT_FILENO, enter_bytes.bytes, enter_bytes.len);
+    if (mouse_on) write_all(STDOUT_FILENO, mouse_on_bytes, std::strlen(mouse_on_bytes));
+    entered = 1;
+    errno = saved_errno;
+}
+
+void wake()
+{
+    const int saved_errno = errno;
+    if (wake_write >= 0) {
+        const char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_write, &c, 1);
+    }
+    errno = saved_errno;
+}
+
+// ---- signal handlers -------------------------------------------------------
+
+// Termination and crashes: give the terminal back, then die of the same
+// signal (the handler was installed with SA_RESETHAND), so the exit status
+// tells what happened.
+void on_fatal(int sig)
+{
+    leave_terminal();
+    ::raise(sig);
+}
+
+void on_stop(int)
+{
+    leave_terminal();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    struct sigaction ours{};
+    ::sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::raise(SIGTSTP);
+    // Stops here, once the signal is let through; SIGCONT goes on.
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void on_continue(int)
+{
+    if (!active) return;
+    // Continued in the background: take the terminal when brought back to
+    // the foreground, which sends SIGCONT again.
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+    enter_terminal();
+    resumed = 1;
+    wake();
+}
+
+void on_resize(int)
+{
+    resized = 1;
+    wake();
+}
+
+// clang-format off
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals a shell may have set to be ignored (nohup, a background job):
+// those stay ignored.
+constexpr int polite_signals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTSTP};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
+                                   SIGFPE, SIGILL, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+// clang-format on
+struct sigaction old_actions[std::size(handled_signals)];
+bool installed[std::size(handled_signals)];
+
+void install_handlers()
+{
+    for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
+        const int sig = handled_signals[i];
+        struct sigaction old{};
+        ::sigaction(sig, nullptr, &old);
+        installed[i] = false;
+        if (old.sa_handler == SIG_IGN && std::find(std::begin(polite_signals), std::end(polite_signals), sig) !=
+                                             std::end(polite_signals))
+            continue;
+        struct sigaction sa{};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        if (std::find(std::begin(fatal_signals), std::end(fatal_signals), sig) != std::end(fatal_signals)) {
+            sa.sa_handler = on_fatal;
+            sa.sa_flags |= SA_RESETHAND;
+        } else if (sig == SIGTSTP) {
+            sa.sa_handler = on_stop;
+        } else if (sig == SIGCONT) {
+            sa.sa_handler = on_continue;
+        } else {
+            sa.sa_handler = on_resize;
+        }
+        // A suspend or resume never runs in the middle of another handler.
+        sigaddset(&sa.sa_mask, SIGTSTP);
+        sigaddset(&sa.sa_mask, SIGCONT);
+        sigaddset(&sa.sa_mask, SIGWINCH);
+        ::sigaction(sig, &sa, &old_actions[i]);
+        installed[i] = true;
+    }
+}
+
+void remove_handlers()
+{
+    for (std::size_t i = 0; i < std::size(handled_signals); ++i)
+        if (installed[i]) ::sigaction(handled_signals[i], &old_actions[i], nullptr);
+}
+
+// Suspend, resume and resize wait while a frame is being written, so their
+// bytes never land inside a frame's.
+class QuietSignals {
+public:
+    QuietSignals()
+    {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGTSTP);
+        sigaddset(&s, SIGCONT);
+        sigaddset(&s, SIGWINCH);
+        ::sigprocmask(SIG_BLOCK, &s, &old_);
+    }
+    ~QuietSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    QuietSignals(const QuietSignals&) = delete;
+    QuietSignals& operator=(const QuietSignals&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The terminal went away (hang-up, or its device fails): nothing can be
+// shown or read any more, so end as a hang-up would.
+[[noreturn]] void hang_up()
+{
+    leave_terminal();
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGHUP, &dfl, nullptr);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGHUP);
+    ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    ::raise(SIGHUP);
+    std::_Exit(129);
+}
+
+// ---- the backend -----------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+bool looks_mouse_capable(std::string_view term)
+{
+    // clang-format off
+    constexpr std::string_view families[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot",
+                                             "wezterm", "st-", "vte", "gnome", "konsole", "putty", "mintty",
+                                             "iterm", "contour", "ghostty"};
+    // clang-format on
+    for (std::string_view f : families)
+        if (term.starts_with(f)) return true;
+    return term == "st";
+}
+
+class TerminalBackend final : public Backend {
+public:
+    TerminalBackend(ColorMode mode, bool utf8, bool mouse, const TermInfo& info)
+        : renderer_(mode, utf8), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
+    {
+        for (const auto& [seq, key] : info.keys) decoder_.add_sequence(seq, key);
+        update_geometry();
+    }
+
+    void present(const Frame& frame) override
+    {
+        frame_ = frame;
+        have_frame_ = true;
+        blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        take_signals();
+        draw();
+    }
+
+    void poll() override
+    {
+        take_signals();
+        wait_until(0);
+        redraw_if_blink_turned();
+    }
+
+    void sleep(unsigned ms) override
+    {
+        const std::uint64_t until = clock_ns() + std::uint64_t{ms} * 1000000u;
+        for (;;) {
+            const std::uint64_t now = clock_ns();
+            if (now >= until) break;
+            wait_until(std::min(until, next_event_ns()));
+            take_signals();
+            redraw_if_blink_turned();
+        }
+        // Input that came in with the last wake-up is taken too.
+        wait_until(0);
+    }
+
+    void wait_key() override
+    {
+        pushed_ = false;
+        while (!pushed_) {
+            wait_until(next_event_ns());
+            take_signals();
+            redraw_if_blink_turned();
+        }
+    }
+
+    std::uint64_t clock_ms() override { return clock_ns() / 1000000u; }
+
+    bool mouse_supported() override { return mouse_; }
+
+    void mouse_enable(bool on) override
+    {
+        if (!mouse_ || (mouse_on != 0) == on) return;
+        QuietSignals quiet;
+        mouse_on = on ? 1 : 0;
+        if (entered) emit(on ? mouse_on_bytes : mouse_off_bytes);
+    }
+
+private:
+    std::uint64_t clock_ns() const
+    {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0_).count());
+    }
+
+    bool blink_on(std::uint64_t ns) const { return (ns / 1000000u / blink_phase_ms) % 2 == 0; }
+
+    // The next moment something must happen without input: a blink phase
+    // turns, or a pending Esc is due. ~0 when nothing is due.
+    std::uint64_t next_event_ns() const
+    {
+        std::uint64_t next = ~std::uint64_t{0};
+        if (have_frame_ && blinks_ && fits_) {
+            const std::uint64_t phase = clock_ns() / 1000000u / blink_phase_ms;
+            next = (phase + 1) * blink_phase_ms * 1000000u;
+        }
+        if (const auto due = decoder_.deadline()) next = std::min(next, *due * 1000000u);
+        return next;
+    }
+
+    void emit(std::string_view bytes)
+    {
+        if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) hang_up();
+    }
+
+    void draw()
+    {
+        if (!have_frame_) return;
+        QuietSignals quiet;
+        if (!entered) return;  // suspended: the resume repaints
+        out_.clear();
+        if (!fits_) {
+            if (notice_shown_) return;
+            renderer_.reset(out_);
+            append_size_notice(cols_, rows_, out_);
+            notice_shown_ = true;
+        } else {
+            shown_phase_ = blink_on(clock_ns());
+            renderer_.render(frame_, shown_phase_, out_);
+        }
+        if (!out_.empty()) emit(out_);
+    }
+
+    void redraw_if_blink_turned()
+    {
+        if (have_frame_ && blinks_ && fits_ && blink_on(clock_ns()) != shown_phase_) draw();
+    }
+
+    void update_geometry()
+    {
+        struct winsize ws{};
+        int cols = screen_cols;
+        int rows = screen_rows;
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            cols = ws.ws_col;
+            rows = ws.ws_row;
+        }
+        cols_ = cols;
+        rows_ = rows;
+        const Layout l = layout_for(cols, rows);
+        fits_ = l.fits;
+        origin_col_ = l.origin_col;
+        origin_row_ = l.origin_row;
+        renderer_.set_geometry(cols, rows, l.origin_col, l.origin_row);
+        notice_shown_ = false;
+    }
+
+    void take_signals()
+    {
+        bool repaint = false;
+        if (resized) {
+            resized = 0;
+            repaint = true;
+        }
+        if (resumed) {
+            resumed = 0;
+            decoder_.reset();
+            repaint = true;
+        }
+        if (!repaint) return;
+        // The size may have changed while we were stopped; and either way
+        // the terminal no longer shows what the renderer thinks it does.
+        update_geometry();
+        draw();
+    }
+
+    // Wait until the deadline (0: just look) for input or a signal, and
+    // take what came.
+    void wait_until(std::uint64_t deadline_ns)
+    {
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
+        struct timespec ts{};
+        struct timespec* timeout = nullptr;
+        if (deadline_ns != ~std::uint64_t{0}) {
+            const std::uint64_t now = clock_ns();
+            const std::uint64_t left = deadline_ns > now ? deadline_ns - now : 0;
+            ts.tv_sec = static_cast<time_t>(left / 1000000000u);
+            ts.tv_nsec = static_cast<long>(left % 1000000000u);
+            timeout = &ts;
+        }
+        const int n = ::ppoll(fds, 2, timeout, nullptr);
+        if (n > 0 && (fds[1].revents & POLLIN)) {
+            char buf[64];
+            while (::read(wake_read, buf, sizeof buf) > 0) {
+            }
+        }
+        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+        std::vector<Input>& events = events_;
+        events.clear();
+        decoder_.expire(clock_ms(), events);
+        deliver(events);
+    }
+
+    void read_input()
+    {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        // Suspended and continued in the background: reading would stop us
+        // again, which is right; anything else means the terminal is gone.
+        if (n <= 0) hang_up();
+        events_.clear();
+        decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), clock_ms(), events_);
+        deliver(events_);
+    }
+
+    void deliver(const std::vector<Input>& events)
+    {
+        for (const Input& in : events) {
+            if (in.kind == Input::Kind::key) {
+                push_key(in.key);
+                pushed_ = true;
+            } else if (mouse_on) {
+                const MouseState m = mouse_units(in.mouse, origin_col_, origin_row_);
+                mouse_report(m.x, m.y, m.buttons);
+            }
+        }
+    }
+
+    Renderer renderer_;
+    KeyDecoder decoder_;
+    bool mouse_;
+    Clock::time_point t0_;
+    Frame frame_{};
+    bool have_frame_ = false;
+    bool blinks_ = false;
+    bool shown_phase_ = true;
+    bool pushed_ = false;
+    int cols_ = screen_cols, rows_ = screen_rows;
+    int origin_col_ = 0, origin_row_ = 0;
+    bool fits_ = true;
+    bool notice_shown_ = false;
+    std::string out_;
+    std::vector<Input> events_;
+};
+
+TerminalBackend* instance = nullptr;
+bool atexit_done = false;
+
+Backend* fail(const char* program_name, const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s\n", program_name, why.c_str());
+    return nullptr;
+}
+
+}  // namespace
+
+Layout layout_for(int term_cols, int term_rows)
+{
+    if (term_cols < screen_cols || term_rows < screen_rows) return {0, 0, false};
+    return {(term_cols - screen_cols) / 2, (term_rows - screen_rows) / 2, true};
+}
+
+void append_size_notice(int term_cols, int term_rows, std::string& out)
+{
+    const int cols = std::max(term_cols, 1);
+    const int rows = std::max(term_rows, 1);
+    const std::string text = "Please make the terminal at least " + std::to_string(screen_cols) + "x" +
+                             std::to_string(screen_rows) + "; it is now " + std::to_string(term_cols) + "x" +
+                             std::to_string(term_rows) + ".";
+    // Word by word into lines no wider than the terminal; a word longer
+    // than a line is cut.
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(pos, end - pos);
+        pos = end + 1;
+        while (!word.empty()) {
+            const std::size_t room = line.empty() ? static_cast<std::size_t>(cols) : cols - line.size() - 1;
+            if (line.size() + (line.empty() ? 0 : 1) + word.size() <= static_cast<std::size_t>(cols)) {
+                if (!line.empty()) line += ' ';
+                line += word;
+                word.clear();
+            } else if (line.empty()) {
+                lines.push_back(word.substr(0, room));
+                word.erase(0, room);
+            } else {
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+
+    out += "\x1b[m\x1b[H\x1b[2J";
+    const int top = (rows - static_cast<int>(lines.size())) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int left = (cols - static_cast<int>(lines[i].size())) / 2;
+        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left + 1) + "H";
+        out += lines[i];
+    }
+}
+
+Backend* start(const char* program_name)
+{
+    if (instance != nullptr) return instance;
+    if (program_name == nullptr) program_name = "pakshow";
+    if (!::isatty(STDIN_FILENO)) return fail(program_name, "standard input is not a terminal");
+    if (!::isatty(STDOUT_FILENO)) return fail(program_name, "standard output is not a terminal");
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return fail(program_name, "TERM is not set");
+    const TermInfo info = read_terminfo(term);
+    if (!info.known)
+        return fail(program_name, std::string("terminal type '") + term + "' is not known to terminfo");
+    if (!info.can_position)
+        return fail(program_name, std::string("terminal type '") + term + "' cannot move the cursor");
+    if (::tcgetattr(STDIN_FILENO, &saved_modes) != 0)
+        return fail(program_name, std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(program_name, std::string("cannot make a pipe: ") + std::strerror(errno));
+    wake_read = fds[0];
+    wake_write = fds[1];
+
+    raw_modes = saved_modes;
+    // Raw keys without echo; ISIG stays, so Ctrl-C, Ctrl-Z and Ctrl-\ keep
+    // their meaning and go through the handlers. Output processing stays too.
+    raw_modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw_modes.c_cflag |= CS8;
+    raw_modes.c_cc[VMIN] = 1;
+    raw_modes.c_cc[VTIME] = 0;
+
+    const ColorMode mode = detect_color_mode(term, std::getenv("COLORTERM"));
+    const bool utf8 = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    const bool mouse = info.has_mouse || looks_mouse_capable(term);
+
+    std::string enter = info.enter_ca + info.hide_cursor;
+    prepare(enter_bytes, enter);
+
+    instance = new TerminalBackend(mode, utf8, mouse, info);
+    // Default pen and scroll region (the renderer sets one to scroll), then
+    // the cursor and the main screen.
+    std::string leave = "\x18\x1b[m\x1b[r";
+    leave += info.show_cursor.empty() ? "\x1b[?25h" : info.show_cursor;
+    leave += info.exit_ca;
+    prepare(leave_bytes, leave);
+
+    active = 1;
+    {
+        QuietSignals quiet;
+        install_handlers();
+        enter_terminal();
+    }
+    if (!atexit_done) {
+        std::atexit(stop);
+        atexit_done = true;
+    }
+    return instance;
+}
+
+void stop()
+{
+    if (instance == nullptr) return;
+    {
+        QuietSignals quiet;
+        if (entered) {
+            if (mouse_on) write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
+            write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+            entered = 0;
+        }
+        mouse_on = 0;
+        active = 0;
+        remove_handlers();
+    }
+    if (pc::backend() == instance) pc::install(nullptr);
+    delete instance;
+    instance = nullptr;
+    ::close(wake_read);
+    ::close(wake_write);
+    wake_read = wake_write = -1;
+    resized = 0;
+    resumed = 0;
+}
+
+}  // namespace pc::term
