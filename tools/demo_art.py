@@ -469,6 +469,259 @@ def peaks():
     return {"data": with_sauce(bytes(data), "Peaks", "Ashgrove", H), "canvas": c, "maxy": H}
 
 
+# ---- PALETTE.ANS: every colour on every background, bold and blink -------------
+
+COLOUR_NAMES = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "grey",
+                "dark grey", "light blue", "light green", "light cyan", "light red",
+                "pink", "yellow", "white"]
+
+
+@piece("PALETTE.ANS")
+def palette():
+    H = 23
+    c = Canvas(H)
+    c.text(1, 0, "PALETTE", attr(g.WHITE))
+    c.text(9, 0, "\xc4 sixteen colours in front, eight behind", attr(g.DGREY))
+    c.text(13, 2, "on:", attr(g.GREY))
+    for b in range(8):
+        c.text(16 + b * 8, 2, COLOUR_NAMES[b][:7].center(8), attr(g.WHITE if b in (0, 1, 4, 5) else g.BLACK, b))
+    for f in range(16):
+        y = 3 + f
+        c.text(1, y, "%2d %-10s" % (f, COLOUR_NAMES[f]), attr(g.GREY if f < 8 else g.WHITE))
+        for b in range(8):
+            c.text(16 + b * 8, y, " Ab \xb1\xb2\xdb ", attr(f, b))
+    # blink, on every background, plain and bold
+    y = 20
+    c.text(1, y, "blink", attr(g.GREY))
+    c.text(1, y + 1, "blink+bold", attr(g.WHITE))
+    for b in range(8):
+        fg = 7 if b != 7 else 0
+        c.text(16 + b * 8, y, " \x0f  \x0f  ", attr(fg, b, blink=True))
+        c.text(16 + b * 8, y + 1, " \x04  \x04  ", attr(fg | 8 if b != 7 else g.BLUE, b, blink=True))
+    c.text(16, 22, "the last two rows blink, as they did on the PC", attr(g.DGREY))
+    signature(c, 0, "vesper/lantern")
+    data = encode(c, eol=b"\n").out
+    return {"data": with_sauce(bytes(data), "Palette", "Vesper", H), "canvas": c, "maxy": H}
+
+
+# ---- SHADES.ANS: gradients in the shade blocks and half blocks ------------------
+
+
+@piece("SHADES.ANS")
+def shades():
+    H = 21
+    c = Canvas(H)
+    rng = Rng(77)
+    c.text(1, 0, "SHADES", attr(g.WHITE))
+    c.text(8, 0, "\xc4 \xb0 \xb1 \xb2 \xdb and the half blocks \xdc \xdf \xdd \xde", attr(g.DGREY))
+    ramps = [
+        [g.BLACK, g.RED, g.LRED, g.YELLOW],
+        [g.BLACK, g.BLUE, g.LBLUE],
+        [g.BLACK, g.GREEN, g.LGREEN],
+        [g.BLACK, g.CYAN, g.LCYAN],
+        [g.BLACK, g.MAGENTA, g.LMAGENTA],
+        [g.BLACK, g.DGREY, g.GREY, g.WHITE],
+    ]
+    # the yellow step of the first ramp and the white of the last go in
+    # front of a dim colour, never of a bright one
+    ramps[0] = [g.BLACK, g.RED, g.LRED]
+    ramps[5] = [g.BLACK, g.GREY, g.WHITE]
+    y = 2
+    for r in ramps:
+        for x in range(80):
+            c.put(x, y, *g.ramp(r, x / 79.0))
+            c.put(x, y + 1, *g.ramp_at(r, x / 79.0, x, y + 1, soft=1.0))
+        y += 2
+    # the half blocks split a cell in two: every colour side by side, at
+    # twice the width the font gives
+    order = [0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15]
+    for y in range(14, 17):
+        for x in range(80):
+            left = order[(2 * x + (y - 14) * 3) // 10 % 16]
+            right = order[(2 * x + 1 + (y - 14) * 3) // 10 % 16]
+            if left == right:
+                c.put(x, y, *g.solid(left))
+            elif left < 8:
+                c.put(x, y, g.RIGHT, attr(right, left))
+            else:
+                c.put(x, y, g.LEFT, attr(left, right))
+    # and a field of noise, shaded by height
+    noise = g.Noise1(5)
+    for yy in range(18, 20):
+        for x in range(80):
+            h = noise.octaves(x / 7.0 + yy * 11)
+            c.put(x, yy, *g.ramp([g.BLACK, g.GREEN, g.LGREEN], h))
+    c.text(1, 20, "each bar: the steps alone, then mixed", attr(g.DGREY))
+    del rng
+    signature(c, 20, "vesper/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Shades", "Vesper", H), "canvas": c, "maxy": H}
+
+
+# ---- CP437.ANS: the font, with the control codes that show as glyphs ------------
+
+
+@piece("CP437.ANS")
+def cp437_chart():
+    H = 22
+    c = Canvas(H)
+    c.text(1, 0, "CP437", attr(g.WHITE))
+    c.text(7, 0, "\xc4 every code the font draws, control codes too", attr(g.DGREY))
+    x0 = 8
+    for col in range(16):
+        c.text(x0 + col * 4 + 1, 2, "%X" % col, attr(g.YELLOW))
+    c.box(x0 - 1, 3, x0 + 64, 20, attr(g.BLUE))
+    for row in range(16):
+        y = 4 + row
+        c.text(x0 - 5, y, "%Xx" % row, attr(g.YELLOW))
+        for col in range(16):
+            code = row * 16 + col
+            x = x0 + col * 4 + 1
+            if code in g.UNSHOWABLE:
+                # the loader takes these as line ends, sequences, the end
+                # of the data or nothing at all
+                c.put(x, y, 0xFA, attr(g.DGREY))
+            elif code < 0x20 or code == 0x7F:
+                c.put(x, y, code, attr(g.LCYAN))
+            elif 0xB0 <= code <= 0xDF:
+                c.put(x, y, code, attr(g.LGREEN))
+            else:
+                c.put(x, y, code, attr(g.WHITE if code < 0x80 else g.LMAGENTA))
+    c.text(x0 + 67, 5, "control", attr(g.LCYAN))
+    c.text(x0 + 67, 6, "codes", attr(g.LCYAN))
+    c.text(x0 + 67, 8, "letters", attr(g.WHITE))
+    c.text(x0 + 67, 10, "foreign", attr(g.LMAGENTA))
+    c.text(x0 + 67, 12, "lines and", attr(g.LGREEN))
+    c.text(x0 + 67, 13, "blocks", attr(g.LGREEN))
+    c.text(x0 + 67, 15, "\xfa can't", attr(g.DGREY))
+    c.text(x0 + 67, 16, "  appear", attr(g.DGREY))
+    signature(c, 21, "vesper/lantern")
+    data = encode(c, eol=b"\n").out
+    return {"data": with_sauce(bytes(data), "CP437", "Vesper", H), "canvas": c, "maxy": H}
+
+
+# ---- TAPESTRY.ANS: a woven piece saved without a single line end ----------------
+
+
+@piece("TAPESTRY.ANS")
+def tapestry():
+    H = 60
+    c = Canvas(H)
+    wool = [g.RED, g.BROWN, g.BLUE, g.BLACK]
+    for y in range(H):
+        band = (y // 12) % 4
+        for x in range(80):
+            # a border of small teeth, then diamonds nested in diamonds
+            if x < 4 or x > 75:
+                ch, a = ((g.UPPER, attr(g.YELLOW, g.RED)) if (y + (x > 75)) % 2 else (g.LOWER, attr(g.YELLOW, g.RED)))
+                if x in (3, 76):
+                    ch, a = 0xBA, attr(g.BROWN, g.BLACK)
+                c.put(x, y, ch, a)
+                continue
+            px, py = (x - 4) % 12, y % 12
+            d = abs(px - 5.5) / 2.0 + abs(py - 5.5)
+            ring = int(d) % 4
+            base = wool[(band + ring) % 4]
+            if y % 12 in (0, 11):
+                c.put(x, y, 0xCD if x % 2 else 0xC4, attr(g.YELLOW, g.BLACK))
+            elif ring == 0 and d < 1.2:
+                c.put(x, y, 0x04, attr(g.YELLOW, base))
+            elif int(d * 2) % 2:
+                c.put(x, y, g.MEDIUM, attr(wool[(band + ring + 1) % 4] | (8 if ring == 1 else 0), base))
+            else:
+                c.put(x, y, *g.solid(base))
+    c.text(6, 0, " TAPESTRY ", attr(g.YELLOW, g.BLACK))
+    c.text(50, H - 1, " ashgrove/lantern ", attr(g.BROWN, g.BLACK))
+    # no line ends: every line runs to its 80th column and the viewer's wrap
+    # carries the rest down
+    data = encode(c, wrap=True).out
+    return {"data": with_sauce(bytes(data), "Tapestry", "Ashgrove", H), "canvas": c, "maxy": H - 1}
+
+
+# ---- LANTERN.NFO: the pack's own news and credits --------------------------------
+
+
+@piece("LANTERN.NFO")
+def nfo():
+    import mkdemo
+
+    w = Writer()
+    eol = b"\r\n"
+
+    def line(text="", a=attr(g.GREY)):
+        w.text(text, a)
+        w.raw(eol)
+
+    def head(title):
+        # a bar across the screen: the title, then the rest of the line
+        # erased in the bar's colour
+        w.raw(eol)
+        w.colour(attr(g.WHITE, g.BLUE))
+        w.text("  \xfe " + title, attr(g.WHITE, g.BLUE))
+        w.csi("K")
+        w.reset()
+        w.raw(eol)
+        w.raw(eol)
+
+    px = Pixels(8)
+    flame = [g.YELLOW, g.YELLOW, g.BROWN, g.BROWN, g.RED, g.RED, g.RED]
+    g.draw_font(px, 19, 1, "LANTERN", lambda x, y: flame[y], sx=1)
+    logo = Canvas(4)
+    px.to_canvas(logo)
+    for y in range(4):
+        for x in range(80):
+            ch, a = logo.get(x, y)
+            if ch == 0x20 and a == 0x07:
+                w.text(" ", attr(g.GREY))
+            else:
+                w.cell(ch, a)
+        w.raw(eol)
+    line("                        art pack number one \xfa spring", attr(g.DGREY))
+    line()
+    line("   Lantern is a small group of ANSI artists who would rather draw than")
+    line("   dial. This is our first pack: twenty-seven pieces, made by hand, one")
+    line("   cell at a time, for the screen you are reading this on.")
+    head("NEWS")
+    line("   \x10 Tidewell joins us, and brings the sea: see DESCENT, the longest", attr(g.GREY))
+    line("     piece we have ever drawn. It scrolls the whole way down and back.", attr(g.GREY))
+    line("   \x10 Ashgrove wove TAPESTRY without a single line end. Ask him why.", attr(g.GREY))
+    line("   \x10 The Ember Room is our board now. Call it. It's open all night.", attr(g.GREY))
+    line("   \x10 moth is still drawing cats. We have stopped asking her to stop.", attr(g.GREY))
+    head("IN THIS PACK")
+    for name, author, desc in mkdemo.CATALOG:
+        w.text("   %-13s" % name, attr(g.YELLOW))
+        w.text("%-13s" % author.strip(), attr(g.LCYAN))
+        w.text(desc, attr(g.GREY))
+        w.raw(eol)
+    head("MEMBERS")
+    members = [
+        ("Kestrel", "logos, fonts, the BBS ad"),
+        ("moth", "night scenes and cats"),
+        ("Tidewell", "the sea and everything in it"),
+        ("Ashgrove", "mountains, deserts, weaving"),
+        ("Quillon", "words, and the stars"),
+        ("Vesper", "colour charts and cursor tricks"),
+        ("nib", "small things, and plain ASCII"),
+    ]
+    for who, what in members:
+        w.text("   %-12s" % who, attr(g.WHITE))
+        w.text("\xc4\xc4 " + what, attr(g.GREY))
+        w.raw(eol)
+    head("GREETS")
+    line("   to everyone who still keeps a board running, to the sysops who", attr(g.GREY))
+    line("   answered at three in the morning, and to you, for reading this far.", attr(g.GREY))
+    head("JOIN")
+    line("   Drawing? Send a piece to Quillon at The Ember Room. We read all of", attr(g.GREY))
+    line("   it. Put your handle in the file and your name nowhere.", attr(g.GREY))
+    line()
+    w.text("                            \x03 ", attr(g.LRED))
+    w.text("see you next issue", attr(g.WHITE))
+    w.text(" \x03", attr(g.LRED))
+    w.raw(eol)
+    data = bytes(w.out)
+    return {"data": with_sauce(data, "Lantern pack info", "Quillon", 0, filetype=0)}
+
+
 # ---- checks ------------------------------------------------------------------------
 
 
