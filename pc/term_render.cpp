@@ -75,7 +75,6 @@ Param param_num(const char* prefix, int a, int b = -1, int c = -1) {
 // number per mode (-1 the terminal's default), bold and reverse video.
 struct Pen {
     std::int8_t fg = -1, bg = -1, bold = 0, rev = 0;
-    friend bool operator==(const Pen&, const Pen&) = default;
 };
 
 struct Palette {
@@ -199,7 +198,8 @@ struct Renderer::State {
     // relative move does, or after a scroll).
     int cur_row = -1, cur_col = -1;
     // Does the terminal's scroll region stand on our 25 rows, and have we
-    // set one at all since the last reset (so it must be put back)?
+    // set one narrower than the terminal since the last reset (so it must
+    // be put back)?
     bool region_ok = false;
     bool region_touched = false;
     char ascii_tab[256];
@@ -377,15 +377,11 @@ struct Renderer::State {
             pen.rev = 0;
         }
         if (!region_ok) {
-            if (origin_row == 0 && term_rows == rows) {
-                out += "\x1b[r";
-            } else {
-                out += "\x1b[";
-                append_num(out, origin_row + 1);
-                out += ';';
-                append_num(out, origin_row + rows);
-                out += 'r';
-            }
+            out += "\x1b[";
+            append_num(out, origin_row + 1);
+            out += ';';
+            append_num(out, origin_row + rows);
+            out += 'r';
             region_ok = region_touched = true;
             cur_row = cur_col = -1;  // DECSTBM homes the cursor
         }
@@ -444,11 +440,14 @@ struct Renderer::State {
         if (!fits()) return;
         for (int i = 0; i < cells; ++i) want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
         if (!valid) {
-            // Start from a known terminal: default pen, everything blank,
-            // so the columns and rows around our screen are blank too.
-            out += "\x1b[m\x1b[2J";
+            // Start from a known terminal: default pen, no scroll region (a
+            // stale one, ours from before a resize or anyone's, would make a
+            // line feed scroll), everything blank, so the columns and rows
+            // around our screen are blank too.
+            out += "\x1b[m\x1b[r\x1b[2J";
             pen = Pen{};
             cur_row = cur_col = -1;
+            region_ok = origin_row == 0 && term_rows == rows;
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;

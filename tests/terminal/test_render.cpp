@@ -1,0 +1,599 @@
+// The renderer against a real terminal emulator: libvterm reads the bytes
+// the renderer produced, and what its screen shows must be the frame.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/term_render.h"
+
+namespace {
+
+using pc::Cell;
+using pc::Frame;
+using pc::term::ColorMode;
+using pc::term::Renderer;
+
+// The PC palette as written down for the terminal backend, kept apart from
+// the renderer's own table on purpose.
+// clang-format off
+constexpr std::uint32_t pc_rgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// ANSI colour n (red first) is this PC colour (blue first).
+constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// clang-format on
+
+constexpr int no_colour = -99;  // shown, but not as any PC colour
+constexpr int default_colour = -1;
+
+const char* mode_name(ColorMode m) {
+    switch (m) {
+    case ColorMode::truecolor: return "truecolor";
+    case ColorMode::c256: return "256";
+    case ColorMode::c16: return "16";
+    case ColorMode::c8: return "8";
+    case ColorMode::none: return "none";
+    }
+    return "?";
+}
+
+class Vt {
+public:
+    Vt(int cols, int rows, bool utf8 = true) : cols_(cols), rows_(rows) {
+        vt_ = vterm_new(rows, cols);
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Vt() { vterm_free(vt_); }
+    Vt(const Vt&) = delete;
+    Vt& operator=(const Vt&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int col, int row) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+        return c;
+    }
+    std::uint32_t ch(int col, int row) const {
+        std::uint32_t c = cell(col, row).chars[0];
+        return c == 0 ? U' ' : c;  // never written and erased cells read as 0
+    }
+
+    // The PC colour a terminal colour stands for in a mode, decoded with the
+    // terminal's own idea of the palette.
+    int decode(VTermColor c, bool foreground, bool bold, ColorMode mode) const {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return default_colour;
+        switch (mode) {
+        case ColorMode::truecolor:
+            if (!VTERM_COLOR_IS_RGB(&c)) return no_colour;
+            for (int i = 0; i < 16; ++i)
+                if (pc_rgb[i] == (std::uint32_t(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue)) return i;
+            return no_colour;
+        case ColorMode::c256: {
+            // Only the fixed cube and grey entries: the first sixteen are
+            // whatever the user's theme made them.
+            // libvterm's own cube is not xterm's, so the index is read the
+            // way xterm and its followers show it.
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx < 16) return no_colour;
+            int n = c.indexed.idx, cr, cg, cb;
+            if (n >= 232) {
+                cr = cg = cb = 8 + 10 * (n - 232);
+            } else {
+                static constexpr int level[6] = {0, 95, 135, 175, 215, 255};
+                cr = level[(n - 16) / 36], cg = level[(n - 16) / 6 % 6], cb = level[(n - 16) % 6];
+            }
+            for (int i = 0; i < 16; ++i) {
+                int r = pc_rgb[i] >> 16, g = (pc_rgb[i] >> 8) & 0xFF, b = pc_rgb[i] & 0xFF;
+                if (std::abs(r - cr) <= 12 && std::abs(g - cg) <= 12 && std::abs(b - cb) <= 12) return i;
+            }
+            return no_colour;
+        }
+        case ColorMode::c16:
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return no_colour;
+            return pc_of_ansi[c.indexed.idx & 7] | (c.indexed.idx & 8);
+        case ColorMode::c8:
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 7) return no_colour;
+            return pc_of_ansi[c.indexed.idx] | (foreground && bold ? 8 : 0);
+        case ColorMode::none: return no_colour;
+        }
+        return no_colour;
+    }
+
+    int cols() const { return cols_; }
+    int rows() const { return rows_; }
+
+private:
+    int cols_, rows_;
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+
+// Does the emulator show this PC cell at (col, row)?
+::testing::AssertionResult shows_cell(const Vt& vt, int col, int row, Cell want, bool phase, ColorMode mode,
+                                      bool utf8) {
+    VTermScreenCell got = vt.cell(col, row);
+    bool hidden = (want.attr & 0x80) != 0 && !phase;
+    bool blank = hidden || blank_code(want.ch);
+    int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
+    char where[96];
+    std::snprintf(where, sizeof where, "at %d,%d (char %02X attr %02X, %s, %s): ", col, row, want.ch, want.attr,
+                  mode_name(mode), phase ? "shown" : "hidden");
+
+    std::uint32_t want_ch = blank ? U' ' : utf8 ? pc::term::cp437_to_unicode(want.ch) : pc::term::glyph_ascii(want.ch);
+    if (vt.ch(col, row) != want_ch)
+        return ::testing::AssertionFailure() << where << "glyph U+" << std::hex << vt.ch(col, row) << " for U+"
+                                             << want_ch;
+    if (got.attrs.blink) return ::testing::AssertionFailure() << where << "left to the terminal to blink";
+    if (mode == ColorMode::none) {
+        if (!blank && got.attrs.bold != (fg >= 8)) return ::testing::AssertionFailure() << where << "bold wrong";
+        if (got.attrs.reverse != (bg != 0)) return ::testing::AssertionFailure() << where << "reverse wrong";
+        return ::testing::AssertionSuccess();
+    }
+    int got_bg = vt.decode(got.bg, false, false, mode);
+    if (got_bg != bg) return ::testing::AssertionFailure() << where << "background " << got_bg << " for " << bg;
+    if (!blank) {
+        int got_fg = vt.decode(got.fg, true, got.attrs.bold, mode);
+        if (got_fg != fg) return ::testing::AssertionFailure() << where << "foreground " << got_fg << " for " << fg;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The whole emulator screen: the frame at the origin, blank around it.
+::testing::AssertionResult shows(const Vt& vt, const Frame& f, bool phase, ColorMode mode, bool utf8 = true,
+                                 int ox = 0, int oy = 0) {
+    for (int row = 0; row < vt.rows(); ++row) {
+        for (int col = 0; col < vt.cols(); ++col) {
+            int x = col - ox, y = row - oy;
+            if (x >= 0 && x < pc::screen_cols && y >= 0 && y < pc::screen_rows) {
+                auto r = shows_cell(vt, col, row, f[static_cast<std::size_t>(y * pc::screen_cols + x)], phase, mode,
+                                    utf8);
+                if (!r) return r;
+                continue;
+            }
+            VTermScreenCell c = vt.cell(col, row);
+            if (vt.ch(col, row) != U' ' || !VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+                return ::testing::AssertionFailure() << "outside the screen at " << col << "," << row
+                                                     << " not the terminal's blank";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Frame random_frame(std::mt19937& rng) {
+    Frame f;
+    for (Cell& c : f) c = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+    return f;
+}
+
+// Art-like rows: runs of 4 to 12 cells of one colour, in blocks, shades and
+// blanks, now and then blinking.
+std::vector<Cell> art_picture(int lines, std::mt19937& rng) {
+    static constexpr pc::byte glyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0x20, 0xFE};
+    std::vector<Cell> p(static_cast<std::size_t>(lines * pc::screen_cols));
+    std::size_t i = 0;
+    while (i < p.size()) {
+        auto run = static_cast<std::size_t>(4 + rng() % 9);
+        Cell c{glyphs[rng() % std::size(glyphs)], static_cast<pc::byte>(rng() % 128 | (rng() % 16 == 0 ? 0x80 : 0))};
+        for (std::size_t j = 0; j < run && i < p.size(); ++j) p[i++] = c;
+    }
+    return p;
+}
+
+Frame window(const std::vector<Cell>& picture, int top) {
+    Frame f;
+    std::copy_n(picture.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
+    return f;
+}
+
+std::string render(Renderer& r, const Frame& f, bool phase = true) {
+    std::string out;
+    r.render(f, phase, out);
+    return out;
+}
+
+constexpr ColorMode all_modes[] = {ColorMode::truecolor, ColorMode::c256, ColorMode::c16, ColorMode::c8,
+                                   ColorMode::none};
+
+// ---- frames on the emulator --------------------------------------------------
+
+TEST(Render, RandomFramesAndTheirChangesInEveryMode) {
+    for (ColorMode mode : all_modes) {
+        for (bool utf8 : {true, false}) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii"));
+            std::mt19937 rng(static_cast<unsigned>(mode) * 7 + utf8);
+            Vt vt(80, 25, utf8);
+            Renderer r(mode, utf8);
+            Frame f = random_frame(rng);
+            bool phase = true;
+            vt.feed(render(r, f, phase));
+            ASSERT_TRUE(shows(vt, f, phase, mode, utf8));
+            // Changes of every size: single cells, short runs with gaps the
+            // renderer may write over or move across, whole rows, blink.
+            for (int step = 0; step < 60; ++step) {
+                int changes = static_cast<int>(rng() % (step % 5 == 4 ? 400 : 12));
+                for (int i = 0; i < changes; ++i) {
+                    std::size_t at = rng() % pc::screen_cells;
+                    std::size_t len = 1 + rng() % 6;
+                    Cell c{static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+                    for (std::size_t j = at; j < at + len && j < f.size(); ++j) f[j] = c;
+                }
+                if (step % 7 == 3) phase = !phase;
+                vt.feed(render(r, f, phase));
+                ASSERT_TRUE(shows(vt, f, phase, mode, utf8)) << "step " << step;
+            }
+        }
+    }
+}
+
+TEST(Render, EveryCharacterCodeIsItsGlyph) {
+    Frame f;
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = {static_cast<pc::byte>(i), static_cast<pc::byte>(0x07 + i / 256)};
+    for (bool utf8 : {true, false}) {
+        Vt vt(80, 25, utf8);
+        Renderer r(ColorMode::c16, utf8);
+        vt.feed(render(r, f));
+        EXPECT_TRUE(shows(vt, f, true, ColorMode::c16, utf8)) << (utf8 ? "utf8" : "ascii");
+    }
+}
+
+TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
+    std::mt19937 rng(11);
+    const std::vector<Cell> picture = art_picture(130, rng);
+    struct Case {
+        int shift;  // rows the picture moves up (negative: down)
+        int term_cols, term_rows, ox, oy;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 80, 25, 0, 0}, {2, 80, 25, 0, 0}, {5, 80, 25, 0, 0}, {24, 80, 25, 0, 0},
+        {-1, 80, 25, 0, 0}, {-3, 80, 25, 0, 0}, {-24, 80, 25, 0, 0},
+        {1, 100, 31, 10, 3}, {-2, 100, 31, 10, 3}, {7, 80, 30, 0, 5}, {-7, 90, 25, 10, 0},
+    };
+    // clang-format on
+    for (ColorMode mode : {ColorMode::c256, ColorMode::truecolor, ColorMode::c8}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + " shift " + std::to_string(c.shift) + " in " +
+                         std::to_string(c.term_cols) + "x" + std::to_string(c.term_rows));
+            Vt vt(c.term_cols, c.term_rows);
+            Renderer r(mode, true);
+            r.set_geometry(c.term_cols, c.term_rows, c.ox, c.oy);
+            const int top = 50;
+            Frame before = window(picture, top), after = window(picture, top + c.shift);
+            vt.feed(render(r, before));
+            std::string bytes = render(r, after);
+            vt.feed(bytes);
+            ASSERT_TRUE(shows(vt, after, true, mode, true, c.ox, c.oy));
+
+            // The same frame reached by drawing only the rows that came in,
+            // over a terminal that already shows all the others.
+            int k = std::abs(c.shift);
+            Frame others = after;
+            int first = c.shift > 0 ? pc::screen_rows - k : 0;
+            for (int i = first * pc::screen_cols; i < (first + k) * pc::screen_cols; ++i)
+                others[static_cast<std::size_t>(i)] = {'?', 0x5A};
+            Renderer base(mode, true);
+            base.set_geometry(c.term_cols, c.term_rows, c.ox, c.oy);
+            render(base, others);
+            std::size_t new_rows = render(base, after).size();
+            // Setting the scroll region, a cursor move and one IND or RI per
+            // row, and the pen set again where the scroll reset it.
+            EXPECT_LE(bytes.size(), new_rows + 2 * k + 48) << "new rows alone take " << new_rows;
+
+            // Once more, with the scroll region already set.
+            Frame again = window(picture, top + 2 * c.shift);
+            vt.feed(render(r, again));
+            ASSERT_TRUE(shows(vt, again, true, mode, true, c.ox, c.oy));
+        }
+    }
+}
+
+TEST(Render, UnchangedFrameSendsNothing) {
+    std::mt19937 rng(3);
+    for (ColorMode mode : all_modes) {
+        SCOPED_TRACE(mode_name(mode));
+        Renderer r(mode, true);
+        Frame f = random_frame(rng);
+        for (Cell& c : f) c.attr &= 0x7F;
+        ASSERT_FALSE(render(r, f).empty());
+        EXPECT_EQ(render(r, f), "");
+        // Nothing blinks, so the other blink phase looks the same.
+        EXPECT_EQ(render(r, f, false), "");
+        // A blank's foreground cannot be seen.
+        Frame g = f;
+        g[100] = {' ', 0x1E};
+        f[100] = {0x00, 0x12};
+        render(r, f);
+        EXPECT_EQ(render(r, g), "");
+        r.invalidate();
+        EXPECT_FALSE(render(r, f).empty());
+    }
+}
+
+TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
+    Frame f;
+    f.fill({' ', 0x07});
+    // Blinking glyphs over several backgrounds, one blinking blank, and a
+    // steady neighbour that must not change with the phase.
+    f[0] = {'A', 0x8F};
+    f[1] = {0xDB, 0xCE};
+    f[2] = {0x03, 0xF4};
+    f[3] = {' ', 0x9F};
+    f[4] = {'B', 0x4F};
+    f[80 * 24 + 79] = {'Z', 0xA0};
+    for (ColorMode mode : all_modes) {
+        SCOPED_TRACE(mode_name(mode));
+        Vt vt(80, 25);
+        Renderer r(mode, true);
+        for (bool phase : {true, false, true, false}) {
+            vt.feed(render(r, f, phase));
+            ASSERT_TRUE(shows(vt, f, phase, mode));
+        }
+    }
+}
+
+TEST(Render, OriginInALargerTerminal) {
+    std::mt19937 rng(5);
+    const std::vector<Cell> picture = art_picture(60, rng);
+    Vt vt(120, 40);
+    // Whatever the terminal showed before is cleared.
+    vt.feed("\x1b[44mjunk everywhere\x1b[30;100Hmore junk\x1b[m");
+    Renderer r(ColorMode::c256, true);
+    // Changes in place and scrolls both ways, then the screen moves (a
+    // resize) and scrolls again in its new place.
+    struct Step {
+        int ox, oy, top;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {20, 7, 10}, {20, 7, 10}, {20, 7, 11}, {20, 7, 14}, {20, 7, 13},
+        {0, 0, 13}, {0, 0, 14}, {0, 0, 12}, {40, 15, 12}, {40, 15, 13},
+    };
+    // clang-format on
+    int ox = -1, oy = -1;
+    for (const Step& s : steps) {
+        if (s.ox != ox || s.oy != oy) r.set_geometry(120, 40, ox = s.ox, oy = s.oy);
+        Frame f = window(picture, s.top);
+        for (int i = 0; i < 30; ++i) f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+        vt.feed(render(r, f));
+        ASSERT_TRUE(shows(vt, f, true, ColorMode::c256, true, ox, oy)) << "at " << ox << "," << oy << " line " << s.top;
+    }
+}
+
+TEST(Render, TooSmallTerminalGetsNothingUntilItFits) {
+    std::mt19937 rng(9);
+    Frame f = random_frame(rng);
+    Renderer r(ColorMode::c16, true);
+    const std::array<int, 4> small[] = {{79, 25, 0, 0}, {80, 24, 0, 0}, {100, 30, 21, 0}, {100, 30, 0, 6}};
+    for (auto [cols, rows, ox, oy] : small) {
+        r.set_geometry(cols, rows, ox, oy);
+        EXPECT_FALSE(r.fits());
+        EXPECT_EQ(render(r, f), "") << cols << "x" << rows << " at " << ox << "," << oy;
+    }
+    Vt vt(80, 25);
+    r.set_geometry(80, 25, 0, 0);
+    EXPECT_TRUE(r.fits());
+    vt.feed(render(r, f));
+    EXPECT_TRUE(shows(vt, f, true, ColorMode::c16));
+}
+
+TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows) {
+    std::mt19937 rng(13);
+    Vt vt(80, 25);
+    Renderer r(ColorMode::truecolor, true);
+    Frame f = random_frame(rng);
+    vt.feed(render(r, f));
+    vt.feed("\x1b[H\x1b[1;5;41mA notice written over the screen\x1b[12;3Hand more");
+    r.invalidate();
+    vt.feed(render(r, f));
+    EXPECT_TRUE(shows(vt, f, true, ColorMode::truecolor));
+}
+
+TEST(Render, ResetLeavesTheWholeTerminalScrolling) {
+    // Our scroll region covers rows 3..27 of 30; after reset a line feed at
+    // the bottom must scroll the whole terminal again.
+    std::mt19937 rng(17);
+    const std::vector<Cell> picture = art_picture(40, rng);
+    Vt vt(80, 30);
+    Renderer r(ColorMode::c256, true);
+    r.set_geometry(80, 30, 0, 2);
+    vt.feed(render(r, window(picture, 0)));
+    vt.feed(render(r, window(picture, 1)));
+    std::string out;
+    r.reset(out);
+    vt.feed(out);
+    vt.feed("\x1b[1;1HZ\x1b[30;1H\x1b" "D");
+    EXPECT_NE(vt.ch(0, 0), U'Z');
+    VTermScreenCell c = vt.cell(5, 29);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) << "the pen was not reset";
+}
+
+// ---- colours -------------------------------------------------------------
+
+TEST(Colours, SgrForEveryAttributeAndMode) {
+    for (ColorMode mode : all_modes) {
+        for (int a = 0; a < 256; ++a) {
+            auto attr = static_cast<pc::byte>(a);
+            Vt vt(4, 1);
+            // Whatever the pen was, the sequence sets it whole.
+            vt.feed("\x1b[1;5;7;33;41m" + pc::term::sgr_for(attr, mode, false) + "X" +
+                    pc::term::sgr_for(attr, mode, true) + "Y");
+            ASSERT_TRUE(shows_cell(vt, 0, 0, {'X', static_cast<pc::byte>(attr & 0x7F)}, true, mode, true))
+                << "attribute " << a;
+            VTermScreenCell x = vt.cell(0, 0), y = vt.cell(1, 0);
+            EXPECT_EQ(y.attrs.blink, (attr & 0x80) != 0) << mode_name(mode) << " " << a;
+            EXPECT_TRUE(vterm_color_is_equal(&x.fg, &y.fg) && vterm_color_is_equal(&x.bg, &y.bg) &&
+                        x.attrs.bold == y.attrs.bold && x.attrs.reverse == y.attrs.reverse)
+                << mode_name(mode) << " " << a;
+        }
+    }
+}
+
+TEST(Colours, Nearest256) {
+    using pc::term::Rgb;
+    struct Case {
+        Rgb c;
+        bool with_base;
+        int index;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{0xAA, 0x55, 0x00}, false, 130}, {{0xAA, 0x55, 0x00}, true, 130},
+        {{0x00, 0x00, 0x00}, true, 16},   // a tie goes to the fixed entry
+        {{0xFF, 0xFF, 0xFF}, true, 231},
+        {{0xCD, 0x00, 0x00}, true, 1},    {{0xCD, 0x00, 0x00}, false, 160},
+        {{0x80, 0x80, 0x80}, true, 244},  {{0x08, 0x08, 0x09}, false, 232},
+        {{0x5F, 0x87, 0x00}, false, 64},  {{0x55, 0x55, 0x55}, false, 240},
+        {{0xEE, 0xEE, 0xEE}, true, 255},  {{0x00, 0x00, 0xEE}, true, 4},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::term::xterm256_nearest(c.c, c.with_base), c.index)
+            << int(c.c.r) << "," << int(c.c.g) << "," << int(c.c.b);
+    for (int i = 16; i < 256; ++i) EXPECT_EQ(pc::term::xterm256_nearest(pc::term::xterm256_rgb(i), true), i);
+}
+
+TEST(Colours, LocaleCharacterSet) {
+    struct Case {
+        const char *all, *ctype, *lang;
+        bool utf8;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {nullptr, nullptr, "en_US.UTF-8", true},
+        {nullptr, nullptr, "C.utf8", true},
+        {nullptr, "de_DE.UTF-8@euro", "C", true},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", false},  // LC_ALL decides
+        {"", "", "en_GB.UTF-8", true},                // empty is unset
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "UTF-8", false},           // no codeset part
+        {nullptr, nullptr, nullptr, false},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::term::locale_is_utf8(c.all, c.ctype, c.lang), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+}
+
+// ---- the character set -------------------------------------------------------
+
+char32_t decode_utf8(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+    if (s.size() == 1 && b(0) < 0x80) return b(0);
+    if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (s.size() == 3 && (b(0) & 0xF0) == 0xE0) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return 0xFFFFFFFF;
+}
+
+TEST(Cp437, KnownGlyphs) {
+    // clang-format off
+    const std::pair<int, char32_t> cases[] = {
+        {0x00, U' '}, {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
+        {0x10, U'\u25BA'}, {0x18, U'\u2191'}, {0x1B, U'\u2190'}, {0x41, U'A'}, {0x7F, U'\u2302'},
+        {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xA9, U'\u2310'}, {0xB0, U'\u2591'}, {0xB2, U'\u2593'},
+        {0xB3, U'\u2502'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'}, {0xDC, U'\u2584'},
+        {0xDF, U'\u2580'}, {0xE0, U'\u03B1'}, {0xE1, U'\u00DF'}, {0xE3, U'\u03C0'}, {0xEC, U'\u221E'},
+        {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFB, U'\u221A'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+    };
+    // clang-format on
+    for (auto [code, cp] : cases) EXPECT_EQ(pc::term::cp437_to_unicode(static_cast<pc::byte>(code)), cp) << code;
+}
+
+TEST(Cp437, RoundTripAndUtf8Spelling) {
+    for (int c = 1; c < 256; ++c) {
+        auto ch = static_cast<pc::byte>(c);
+        char32_t cp = pc::term::cp437_to_unicode(ch);
+        EXPECT_EQ(pc::term::cp437_from_unicode(cp), c) << std::hex << c;
+        // A blank needs no special character on the terminal.
+        EXPECT_EQ(decode_utf8(pc::term::glyph_utf8(ch)), c == 0xFF ? U' ' : cp) << std::hex << c;
+    }
+    EXPECT_EQ(pc::term::glyph_utf8(0), " ");
+}
+
+TEST(Cp437, TypedTextToCharacterCodes) {
+    // clang-format off
+    const std::pair<char32_t, int> cases[] = {
+        {U'a', 'a'}, {U'\r', 13}, {U'\x1b', 27}, {U'\u263A', 1}, {U'\u2302', 0x7F},
+        {U'\u00E9', 0x82}, {U'\u2588', 0xDB}, {U'\u00A0', 0xFF}, {U'\u03B2', 0xE1}, {U'\u03BC', 0xE6},
+        {U'\u00B5', 0xE6}, {U'\u2211', 0xE4}, {U'\u20AC', -1}, {U'\u00C0', -1}, {U'\u4E00', -1},
+        {U'\U0001F600', -1}, {U'\U0010FFFF', -1},
+    };
+    // clang-format on
+    for (auto [cp, code] : cases) EXPECT_EQ(pc::term::cp437_from_unicode(cp), code) << std::hex << unsigned(cp);
+}
+
+TEST(Cp437, AsciiStandIns) {
+    for (int c = 0; c < 256; ++c) {
+        char a = pc::term::glyph_ascii(static_cast<pc::byte>(c));
+        EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << c << " gives byte " << int(a);
+        if (c >= 0x20 && c < 0x7F) {
+            EXPECT_EQ(a, c);
+        }
+    }
+    // clang-format off
+    const std::pair<int, char> cases[] = {
+        {0xDA, '+'}, {0xC4, '-'}, {0xB3, '|'}, {0xC9, '+'}, {0xCD, '='}, {0xBA, '|'}, {0xCE, '+'},
+        {0xDB, '#'}, {0xDC, '#'}, {0xB2, '#'}, {0xB0, '.'}, {0x82, 'e'}, {0x9A, 'U'}, {0xE1, 'B'},
+        {0x00, ' '}, {0xFF, ' '}, {0x10, '>'}, {0x18, '^'},
+    };
+    // clang-format on
+    for (auto [code, a] : cases) EXPECT_EQ(pc::term::glyph_ascii(static_cast<pc::byte>(code)), a) << std::hex << code;
+}
+
+}  // namespace
+
+// Last, and outside the rest: term.h defines macros named like ordinary
+// words (lines, columns).
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+TEST(Colours, DetectFromTerminfoAndEnvironment) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        ColorMode mode;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"xterm-256color", nullptr, ColorMode::c256},
+        {"xterm-256color", "truecolor", ColorMode::truecolor},
+        {"screen", "24bit", ColorMode::truecolor},
+        {"tmux-256color", "", ColorMode::c256},
+        {"rxvt-unicode", nullptr, ColorMode::c16},  // 88 colours
+        {"xterm", nullptr, ColorMode::c8},
+        {"linux", "yes", ColorMode::c8},
+        {"vt100", nullptr, ColorMode::none},
+        {"dumb", nullptr, ColorMode::none},
+        {"no-such-terminal-here", nullptr, ColorMode::none},
+        {"", nullptr, ColorMode::none},
+        {nullptr, nullptr, ColorMode::none},
+    };
+    // clang-format on
+    // The caller's own terminfo set-up must survive.
+    int err = 0, null = ::open("/dev/null", O_WRONLY);
+    ASSERT_EQ(setupterm(const_cast<char*>("xterm-256color"), null, &err), OK);
+    TERMINAL* callers = cur_term;
+    for (const Case& c : cases)
+        EXPECT_EQ(pc::term::detect_color_mode(c.term, c.colorterm), c.mode)
+            << (c.term ? c.term : "(null)") << " / " << (c.colorterm ? c.colorterm : "(null)");
+    EXPECT_EQ(cur_term, callers);
+    EXPECT_EQ(tigetnum(const_cast<char*>("colors")), 256);
+    ::close(null);
+}
+
+}  // namespace
