@@ -160,12 +160,21 @@ Pen after_change(const Pen& from, const Pen& to, bool blank) {
     return p;
 }
 
-int digits(int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; }
+// Terminal positions run past 999 on a wide enough window.
+int digits(int v) {
+    int n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+}
 
 void append_num(std::string& out, int v) {
-    if (v >= 100) out += static_cast<char>('0' + v / 100);
-    if (v >= 10) out += static_cast<char>('0' + v / 10 % 10);
-    out += static_cast<char>('0' + v % 10);
+    char buf[12];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0) out += buf[--n];
 }
 
 std::uint64_t hash_row(const Look* p) {

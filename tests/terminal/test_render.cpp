@@ -261,6 +261,7 @@ TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
         {1, 80, 25, 0, 0}, {2, 80, 25, 0, 0}, {5, 80, 25, 0, 0}, {24, 80, 25, 0, 0},
         {-1, 80, 25, 0, 0}, {-3, 80, 25, 0, 0}, {-24, 80, 25, 0, 0},
         {1, 100, 31, 10, 3}, {-2, 100, 31, 10, 3}, {7, 80, 30, 0, 5}, {-7, 90, 25, 10, 0},
+        {3, 1100, 1040, 1010, 1005},  // positions of four digits
     };
     // clang-format on
     for (ColorMode mode : {ColorMode::c256, ColorMode::truecolor, ColorMode::c8}) {
