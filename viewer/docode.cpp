@@ -47,7 +47,7 @@ void erase_to_end_of_line()
     if (X < viewer::columns && Y < viewer::lines && PAGE >= 0 && PAGE < viewer::pages)
         for (int n = X; n < viewer::columns; ++n)
             SCREEN[PAGE][n][Y % viewer::page_rows] = Word{ATTRIB, 0};
-    // Also when nothing was erased: the art of the time relies on it.
+    // Whether or not anything was erased, as this viewer always did.
     X = 79;
 }
 
