@@ -722,26 +722,980 @@ def nfo():
     return {"data": with_sauce(data, "Lantern pack info", "Quillon", 0, filetype=0)}
 
 
+# ---- COMPASS.ANS: a rose drawn by cursor moves from a saved centre ---------------
+
+
+@piece("COMPASS.ANS")
+def compass():
+    p = g.Pen(24)
+    p.text("COMPASS", attr(g.WHITE))
+    p.text(" \xc4 every mark placed by moving from the centre", attr(g.DGREY))
+    p.newline()
+    # down to the centre and remember it
+    cx, cy = 39, 12
+    p.move(dy=cy - p.y, dx=cx)
+    p.save()
+    # the ring, two columns to a line so that it comes out round
+    ring = attr(g.DGREY)
+    for k in range(48):
+        t = k * math.pi * 2 / 48
+        dx, dy = int(round(math.cos(t) * 22)), int(round(math.sin(t) * 10))
+        p.restore()
+        p.move(dx=dx, dy=dy)
+        p.text("\xf9" if k % 4 else "\x07", ring if k % 4 else attr(g.GREY))
+    # the eight points: the long ones in gold, the short ones in brown
+    arms = [
+        (0, -1, 8, "\xb3", "\x1e", "N"), (0, 1, 8, "\xb3", "\x1f", "S"),
+        (1, 0, 16, "\xc4", "\x10", "E"), (-1, 0, 16, "\xc4", "\x11", "W"),
+        (1, -1, 5, "/", "/", ""), (-1, 1, 5, "/", "/", ""),
+        (1, 1, 5, "\\", "\\", ""), (-1, -1, 5, "\\", "\\", ""),
+    ]
+    for sx, sy, n, body, tip, label in arms:
+        long = label != ""
+        for k in range(1, n + 1):
+            p.restore()
+            step_x = sx * (k * 2 if not long and sx else k)
+            p.move(dx=step_x, dy=sy * k)
+            p.text(tip if k == n else body, attr(g.YELLOW if long else g.BROWN))
+        if label:
+            p.restore()
+            p.move(dx=sx * (n + 2), dy=sy * (n + 1))
+            p.text(label, attr(g.WHITE))
+    p.restore()
+    p.text("\x0f", attr(g.LRED))
+    # down below the rose for the signature
+    p.restore()
+    p.move(dy=10, dx=1)
+    p.move(dx=-cx - 1)
+    p.text("   the pen never wrote a line end in the middle: it stepped", attr(g.DGREY))
+    p.newline()
+    p.text("   up, down, left and right from one saved place", attr(g.DGREY))
+    p.move(dx=40 - p.x + 17)
+    p.text("vesper/lantern", attr(g.DGREY))
+    p.newline()
+    return {"data": p.data(), "canvas": p.c, "maxy": p.maxy}
+
+
+# ---- PANELS.ANS: framed panels dropped in place by position, out of order --------
+
+
+def _panel(p, x, y, w, h, title, lines, frame):
+    p.goto(x, y)
+    p.text("\xc9" + "\xcd" * (w - 2) + "\xbb", frame)
+    p.goto(x + 2, y)
+    p.text(" " + title + " ", attr(g.YELLOW))
+    for k in range(h - 2):
+        p.goto(x, y + 1 + k)
+        p.text("\xba", frame)
+        body = lines[k] if k < len(lines) else []
+        used = 0
+        for s, a in body:
+            p.text(s, a)
+            used += len(g.cp437(s))
+        p.text(" " * (w - 2 - used), attr(g.GREY))
+        p.text("\xba", frame)
+    p.goto(x, y + h - 1)
+    p.text("\xc8" + "\xcd" * (w - 2) + "\xbc", frame)
+
+
+@piece("PANELS.ANS")
+def panels():
+    p = g.Pen(31)
+    blue, red, green = attr(g.LBLUE), attr(g.LRED), attr(g.LGREEN)
+    night = attr(g.BLUE, g.BLUE)
+    win = attr(g.YELLOW, g.BROWN)
+    # the last panel first, the title last: the file jumps about, the
+    # picture does not care
+    _panel(p, 42, 18, 36, 10, "the lamp", [
+        [("       ", night), ("\xdc\xdb\xdb\xdb\xdc", attr(g.YELLOW)), ("                      ", night)],
+        [("      ", night), ("\xdc\xdb\xdb\xdb\xdb\xdb\xdc", attr(g.YELLOW)), ("                     ", night)],
+        [("         ", night), ("\xb3", attr(g.GREY, g.BLUE)), ("    ", night), ("\xfa  reading at", attr(g.GREY, g.BLUE)), ("        ", night)],
+        [("         ", night), ("\xb3", attr(g.GREY, g.BLUE)), ("    ", night), ("   one o'clock", attr(g.GREY, g.BLUE)), ("      ", night)],
+        [("       ", night), ("\xdc\xdb\xdb\xdb\xdc", attr(g.DGREY, g.BLUE)), ("                      ", night)],
+        [("\xdf" * 34, attr(g.BROWN, g.BLUE))],
+    ], red)
+    _panel(p, 2, 18, 36, 10, "the plant", [
+        [(" ", night), ("      \x05   \x05     ", attr(g.LGREEN, g.BLUE)), ("               ", night)],
+        [(" ", night), ("    \x05 \xb3 \x05 \xb3  \x05  ", attr(g.GREEN, g.BLUE)), ("               ", night)],
+        [(" ", night), ("     \\\xb3/ \\\xb3/    ", attr(g.GREEN, g.BLUE)), ("               ", night)],
+        [(" ", night), ("     \xdb\xdb\xdb\xdb\xdb\xdb\xdb    ", attr(g.BROWN, g.BLUE)), ("               ", night)],
+        [(" ", night), ("      \xdb\xdb\xdb\xdb\xdb     ", attr(g.RED, g.BLUE)), ("               ", night)],
+        [("\xdf" * 34, attr(g.BROWN, g.BLUE))],
+    ], green)
+    _panel(p, 42, 4, 36, 12, "the window", [
+        [("  ", night), ("\xfa    *      \xfa        \xfa     ", attr(g.GREY, g.BLUE)), ("  ", night)],
+        [("  ", night), ("       \xdc\xdb\xdb\xdc                ", attr(g.WHITE, g.BLUE)), ("   ", night)],
+        [("  ", night), ("   \xfa   \xdf\xdb\xdb\xdf      *       ", attr(g.WHITE, g.BLUE)), ("   ", night)],
+        [("  ", night), ("                  \xdc          ", attr(g.DGREY, g.BLUE)), ("  ", night)],
+        [("  ", night), ("    \xdc\xdc     \xdc\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdc      ", attr(g.DGREY, g.BLUE)), ("  ", night)],
+        [("  ", night), ("\xdc\xdb", attr(g.BLACK, g.BLUE)), ("\xfe", win), ("\xdb\xdb\xdb\xdc\xdb\xdb", attr(g.BLACK, g.BLUE)), ("\xfe", win), ("\xdb\xdb\xdb\xdb", attr(g.BLACK, g.BLUE)), ("\xfe", win), ("\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb", attr(g.BLACK, g.BLUE)), ("  ", night)],
+        [("  ", night), ("\xdb" * 30, attr(g.BLACK, g.BLUE)), ("  ", night)],
+        [("\xb1" * 34, attr(g.BROWN, g.RED))],
+        [("\xb2" * 34, attr(g.BROWN, g.RED))],
+    ], blue)
+    _panel(p, 2, 4, 36, 12, "the cat", [
+        [(" " * 34, night)],
+        [("    ", night), ("\xdc   \xdc", attr(g.BLACK, g.BLUE)), (" " * 25, night)],
+        [("    ", night), ("\xdb\xdc\xdc\xdc\xdb", attr(g.BLACK, g.BLUE)), (" " * 25, night)],
+        [("    ", night), ("\xdb", attr(g.BLACK, g.BLUE)), ("\xf9", attr(g.YELLOW, g.BLACK)), ("\xdb", attr(g.BLACK, g.BLUE)), ("\xf9", attr(g.YELLOW, g.BLACK)), ("\xdb", attr(g.BLACK, g.BLUE)), (" " * 25, night)],
+        [("    ", night), ("\xdf\xdb\xdb\xdb\xdf", attr(g.BLACK, g.BLUE)), (" " * 25, night)],
+        [("   ", night), ("\xdc\xdb\xdb\xdb\xdb\xdb\xdc", attr(g.BLACK, g.BLUE)), (" " * 24, night)],
+        [("   ", night), ("\xdb\xdb\xdb\xdb\xdb\xdb\xdb", attr(g.BLACK, g.BLUE)), ("    \xdc\xdc", attr(g.BLACK, g.BLUE)), (" " * 18, night)],
+        [("   ", night), ("\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdf", attr(g.BLACK, g.BLUE)), (" " * 19, night)],
+        [("\xdf" * 34, attr(g.BROWN, g.BLUE))],
+    ], attr(g.LMAGENTA))
+    # the title, at the very top
+    p.goto(2, 1)
+    p.text("PANELS", attr(g.WHITE))
+    p.text(" \xc4 four windows, each put in its place by position", attr(g.DGREY))
+    # and the signature at the bottom, then down one line
+    p.goto(62, 29)
+    p.text("vesper/lantern", attr(g.DGREY))
+    p.newline()
+    data = p.data()
+    return {"data": with_sauce(data, "Panels", "Vesper", 31), "canvas": p.c, "maxy": p.maxy}
+
+
+# ---- MIRAGE.ANS: a night that is cleared away in the middle of the file ----------
+
+
+@piece("MIRAGE.ANS")
+def mirage():
+    H = 34
+    rng = Rng(9)
+    # first the night before: stars over the dunes. The file clears it all a
+    # moment later, so none of it may ever show.
+    w = Writer()
+    night = Canvas(H)
+    for _ in range(80):
+        night.put(rng.below(80), rng.below(20), 0xFA, attr(g.GREY))
+    night.text(10, 10, "if you can see this, the screen was never cleared", attr(g.LRED))
+    encode(night, writer=w)
+    # a sandy clear: every line of the picture takes the sand's colour at once
+    sand = attr(g.GREY, g.BROWN)
+    w.colour(sand)
+    w.csi("2J")
+    c = Canvas(H, fill=(0x20, sand))
+    g.bands(c, 0, 13, [g.BLUE, g.CYAN, g.CYAN, g.GREY], rng, edge=3, ragged=5)
+    # the sun high up, white hot
+    for y in range(0, 5):
+        for x in range(-5, 6):
+            if (x / 2.0) ** 2 + (y - 2) ** 2 <= 5:
+                c.put(60 + x, y, *g.solid(g.WHITE))
+    for x in range(52, 69):
+        if c.get(x, 2)[0] == 0x20:
+            c.put(x, 2, g.LIGHT, attr(g.YELLOW, c.tone(x, 2)))
+    # dunes: long curves, their sunny faces bright near the crest
+    for base, amp, seed, lit, body in ((27, 4, 1.0, g.YELLOW, g.BROWN), (36, 6, 2.3, g.YELLOW, g.BROWN), (50, 5, 4.1, g.LRED, g.RED)):
+        def top(x, base=base, amp=amp, seed=seed):
+            return base - amp * (math.sin(x / 11.0 + seed) + 0.5 * math.sin(x / 5.3 + 2 * seed))
+
+        def colour(x, py, top=top, lit=lit, body=body):
+            t = top(x)
+            if py < t:
+                return None
+            return lit if top(x + 1) > t and py < t + 5 else body
+
+        c.shape(colour, y0=10, y1=H - 1)
+    # the mirage: a lake that is not there, shimmering at the horizon
+    for x in range(20, 44):
+        y = 13
+        if c.get(x, y)[0] in (0x20, g.LIGHT, g.MEDIUM, g.DARK):
+            c.put(x, y, rng.pick((0xF7, 0x7E, 0xC4)), attr(g.LCYAN, c.tone(x, y)))
+    # a line of camels, far away
+    for k, x in enumerate((8, 15, 22)):
+        c.paint(x, 15, "  \xdc\xdc \xdc", g.BLACK)
+        c.paint(x, 16, "\xdc\xdb\xdb\xdb\xdb\xdf", g.BLACK)
+        c.paint(x, 17, " \xb3  \xb3", g.BLACK)
+    c.text(1, 0, "MIRAGE", attr(g.WHITE, g.BLUE))
+    signature(c, H - 1, "ashgrove/lantern", attr(g.BROWN, g.BROWN & 7))
+    c.paint(63, H - 1, "ashgrove/lantern", g.YELLOW)
+    # the sand below the dunes came with the clear: nothing needs writing there
+    encode(c, writer=w, cleared=sand)
+    data = bytes(w.out)
+    return {"data": with_sauce(data, "Mirage", "Ashgrove", H), "canvas": c, "maxy": H}
+
+
+# ---- SUNSET.ANS: a sky laid down in bands by erase-to-end-of-line ----------------
+
+
+@piece("SUNSET.ANS")
+def sunset():
+    H = 30
+    p = g.Pen(H)
+    sky = [g.BLUE, g.BLUE, g.MAGENTA, g.MAGENTA, g.RED, g.RED, g.BROWN]
+    # each band: one erase paints a whole line in the band's colour; between
+    # bands a line of shade blocks runs one into the next
+    y = 0
+    for k, col in enumerate(sky):
+        for _ in range(2):
+            p.erase_eol(attr(g.GREY, col))
+            p.newline()
+            y += 1
+        if k + 1 < len(sky) and sky[k + 1] != col:
+            p.text("".join("\xb0\xb1"[(x * 7) % 3 == 0] for x in range(80)), attr(sky[k + 1], col))
+            p.newline()
+            y += 1
+    horizon = p.y
+    # the marsh: dark water, and reeds
+    for k in range(H - horizon - 1):
+        p.erase_eol(attr(g.GREY, g.BLACK if k > 6 else g.BLUE))
+        p.newline()
+    # then back up into the sky for the sun, drawn over the bands, half set
+    sun_x, sun_y = 52, horizon - 1
+    p.goto(0, sun_y)
+    for dy in range(-3, 1):
+        half = int(round(math.sqrt(max(0, 10 - dy * dy)) * 2))
+        if half <= 0:
+            continue
+        p.goto(sun_x - half, sun_y + dy)
+        col = g.YELLOW if dy < 1 else g.LRED
+        p.text("\xdb" * (2 * half + 1), attr(col, p.c.tone(sun_x, sun_y + dy)))
+    # its glitter on the water, and birds going home
+    for k in range(5):
+        wdt = 6 - k
+        p.goto(sun_x - wdt, horizon + 1 + k)
+        p.text("\xc4" * (wdt * 2 + 1) if k % 2 == 0 else "\xcd" * (wdt * 2 + 1), attr(g.YELLOW if k < 2 else g.BROWN, p.c.tone(sun_x, horizon + 1 + k)))
+    for bx, by in ((20, 4), (24, 5), (27, 3), (31, 6)):
+        p.goto(bx, by)
+        p.text("v", attr(g.BLACK, p.c.tone(bx, by)))
+    # reeds along the front
+    r = Rng(30)
+    for x in range(0, 80, 2):
+        if r.chance(2, 3):
+            hgt = 2 + r.below(4)
+            p.goto(x, H - 2 - hgt)
+            p.save()
+            for k in range(hgt):
+                p.restore()
+                p.move(dy=k)
+                glyph = "\xb3" if k else r.pick(("\xda", "\xbf", "\xb3", "\x1e"))
+                p.text(glyph, attr(g.BROWN if k else g.YELLOW, p.c.tone(x, p.y)))
+    p.goto(1, 0)
+    p.text("SUNSET", attr(g.WHITE, g.BLUE))
+    p.goto(0, H - 1)
+    p.text(" the sky: one erase to the end of each line", attr(g.DGREY, g.BLACK))
+    p.move(dx=20)
+    p.text("moth/lantern", attr(g.GREY, g.BLACK))
+    p.newline()
+    data = p.data()
+    return {"data": with_sauce(data, "Sunset", "moth", H), "canvas": p.c, "maxy": p.maxy}
+
+
+# ---- THEEND.ANS: the last piece, with a comment and a SAUCE record ---------------
+
+
+@piece("THEEND.ANS")
+def theend():
+    H = 16
+    c = Canvas(H)
+    px = Pixels(2 * 7)
+    gold = [g.YELLOW, g.YELLOW, g.BROWN, g.BROWN, g.RED, g.RED, g.RED]
+    word = "THE END"
+    x0 = (80 - g.font_width(word, sx=2, gap=1)) // 2
+    g.draw_font(px, x0, 3, word, lambda x, y: gold[y], sx=2, gap=1)
+    px.to_canvas(c, 0, 1, keep=0)
+    c.center(8, "\x03  thank you for looking  \x03", attr(g.LRED))
+    c.center(10, "Lantern will be back with pack number two", attr(g.GREY))
+    c.center(11, "when the nights are long again", attr(g.GREY))
+    for x in range(10, 70):
+        c.put(x, 13, 0xC4 if x % 10 else 0x07, attr(g.BLUE if x % 10 else g.LBLUE))
+    c.center(14, "Kestrel \xfa moth \xfa Tidewell \xfa Ashgrove \xfa Quillon \xfa Vesper \xfa nib", attr(g.DGREY))
+    data = bytes(encode(c, eol=b"\r\n", final_eol=False).out)
+    # a comment block and the record come after the Ctrl-Z: editors read
+    # them, the viewer never shows them
+    comment = b"COMNT" + b"Made for the Lantern demo pack. Nothing after the EOF shows.".ljust(64)
+    rec = sauce("The End", "Lantern Crew", GROUP, DATE, len(data), H)
+    rec = rec[:-128 + 104] + bytes([1]) + rec[-128 + 105 :]
+    return {"data": data + rec[:1] + comment + rec[1:], "canvas": c, "maxy": H - 1}
+
+
+# ---- FIREFLY.ANS: a meadow at dusk, and a jar of blinking lights ----------------
+
+
+@piece("FIREFLY.ANS")
+def firefly():
+    H = 22
+    c = Canvas(H)
+    rng = Rng(21)
+    g.bands(c, 0, 13, [g.BLACK, g.BLUE, g.MAGENTA, g.RED], rng, edge=3, ragged=5)
+    for _ in range(25):
+        c.paint(rng.below(80), rng.below(5), rng.pick(("\xfa", ".")), g.GREY)
+    # the treeline, round crowns against the last light
+    crowns = g.Noise1(2)
+    c.shape(lambda x, py: g.BLACK if py >= 24 - crowns.octaves(x / 4.0) * 9 else None, y0=6, y1=13)
+    # the meadow: grass in shades of green, darker towards the front
+    for y in range(14, H):
+        for x in range(80):
+            t = (y - 14) / (H - 14)
+            c.put(x, y, *g.ramp_at([g.GREEN, g.BLACK], t, x, y, soft=0.8))
+            if rng.chance(1, 3):
+                c.paint(x, y, rng.pick(("\"", "'", ",", "\xfa", "`")), g.GREEN if t < 0.5 else g.DGREY)
+    # fireflies over the grass: some blink, some glow steadily
+    for _ in range(38):
+        x, y = rng.below(80), 5 + rng.below(15)
+        if 60 <= x <= 72 and y >= 11:
+            continue
+        c.paint(x, y, rng.pick(("\xf9", "\x07", "\xfa", "\xf9")), rng.pick((g.YELLOW, g.LGREEN, g.YELLOW)), blink=rng.chance(2, 3))
+    # the jar in the front, with its own small crowd inside
+    jar = [
+        "  \xdc\xdc\xdc\xdc\xdc\xdc  ",
+        "  \xdb\xdf\xdf\xdf\xdf\xdb  ",
+        " \xdc\xdf      \xdf\xdc",
+        " \xdb        \xdb",
+        " \xdb        \xdb",
+        " \xdb        \xdb",
+        " \xdb        \xdb",
+        " \xdf\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdf",
+    ]
+    for i, row in enumerate(jar):
+        c.paint(60, 12 + i, row, g.BROWN if i < 2 else g.GREY)
+    for x in range(62, 70):
+        for y in range(15, 19):
+            c.put(x, y, g.LIGHT, attr(g.BLUE, g.BLACK))
+    for x, y in ((63, 15), (66, 16), (68, 15), (64, 18), (67, 18), (62, 17)):
+        c.put(x, y, 0x07 if (x + y) % 2 else 0xF9, attr(g.YELLOW, g.BLACK, blink=(x % 3 != 0)))
+    c.text(1, 0, "FIREFLY", attr(g.WHITE))
+    signature(c, H - 1, "moth/lantern", attr(g.GREY, g.BLACK))
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Firefly", "moth", H), "canvas": c, "maxy": H}
+
+
+# ---- NEONBAR.ANS: a sign on a brick wall ---------------------------------------
+
+
+@piece("NEONBAR.ANS")
+def neonbar():
+    H = 20
+    c = Canvas(H)
+    rng = Rng(4)
+    # bricks, each a little different, with mortar between
+    for y in range(H - 1):
+        for x in range(80):
+            shift = 4 if (y // 2) % 2 else 0
+            if y % 2 == 1 or (x + shift) % 8 == 0:
+                c.put(x, y, g.LIGHT, attr(g.DGREY, g.BLACK))
+            else:
+                c.put(x, y, rng.pick((g.DARK, g.DARK, g.MEDIUM)), attr(g.RED, g.BLACK if rng.chance(1, 6) else g.BROWN if rng.chance(1, 8) else g.BLACK))
+    # the board the tubes are fixed to
+    c.fill(8, 2, 71, 15, 0x20, attr(g.GREY, g.BLACK))
+    c.box(8, 2, 71, 15, attr(g.DGREY), "single")
+    # the word in pink tubes, and LATE underneath, blinking as a tired sign does
+    px = Pixels(28)
+    word = "OPEN"
+    x0 = (80 - g.font_width(word, sx=2, gap=3)) // 2
+    g.draw_font(px, x0, 6, word, lambda x, y: g.LMAGENTA, sx=2, gap=3)
+    px.to_canvas(c, 0, 0, keep=0)
+    for y in range(3, 9):
+        for x in range(9, 71):
+            ch, a = c.get(x, y)
+            if ch == 0x20 and c.get(x, y - 1)[1] & 15 == g.LMAGENTA or ch == 0x20 and c.get(x, y + 1)[1] & 15 == g.LMAGENTA and c.get(x, y + 1)[0] != 0x20:
+                c.put(x, y, g.LIGHT, attr(g.MAGENTA, g.BLACK))
+    late = "L  A  T  E"
+    c.center(11, late, attr(g.LCYAN, blink=True), 8, 72)
+    c.center(13, "\xcd" * 24, attr(g.CYAN), 8, 72)
+    # a glass, in tubes too
+    glass = ["\\\xdc\xdc\xdc\xdc\xdc/", " \\   /", "  \\ /", "   \xb3", "  \xc4\xc1\xc4"]
+    for i, row in enumerate(glass):
+        c.text(60, 9 + i, row, attr(g.YELLOW, blink=(i == 0)))
+    c.put(63, 9, 0x07, attr(g.LRED))
+    c.fill(0, H - 1, 79, H - 1, 0x20, attr(g.GREY))
+    c.text(1, H - 1, "NEONBAR \xc4 open late, as it says", attr(g.DGREY))
+    signature(c, H - 1, "kestrel/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Neon bar", "Kestrel", H), "canvas": c, "maxy": H}
+
+
+# ---- CARDS.ANS: four aces and a king on green felt -----------------------------
+
+
+@piece("CARDS.ANS")
+def cards():
+    H = 18
+    c = Canvas(H)
+    rng = Rng(52)
+    for y in range(H):
+        for x in range(80):
+            c.put(x, y, g.LIGHT if rng.chance(1, 3) else 0x20, attr(g.BLACK, g.GREEN))
+    hand = [("A", "\x06", g.BLACK), ("A", "\x03", g.RED), ("A", "\x05", g.BLACK), ("A", "\x04", g.RED), ("K", "\x06", g.BLACK)]
+    for k, (rank, suit, ink) in enumerate(hand):
+        x, y = 8 + k * 13, 3 + abs(2 - k)
+        a = attr(ink, g.GREY)
+        c.fill(x, y, x + 10, y + 8, 0x20, a)
+        c.text(x + 1, y, rank + suit, a)
+        c.text(x + 8, y + 8, suit + rank, a)
+        if rank == "A":
+            c.text(x + 4, y + 3, " " + suit + " ", a)
+            c.text(x + 3, y + 4, suit + suit + suit + suit + suit, a)
+            c.text(x + 5, y + 5, "\xb3", a)
+        else:
+            crown = ["\x1e\x1e\x1e", "\xdb\x02\xdb", "\xdf\xdb\xdf"]
+            for i, row in enumerate(crown):
+                c.text(x + 4, y + 2 + i, row, attr(g.RED if i == 0 else g.BLUE, g.GREY))
+            c.text(x + 4, y + 5, suit + " " + suit, a)
+        # the card's shadow on the felt
+        for yy in range(y + 1, y + 10):
+            c.put(x + 11, yy, g.DARK, attr(g.BLACK, g.GREEN))
+        for xx in range(x + 1, x + 12):
+            c.put(xx, y + 9, g.UPPER, attr(g.BLACK, g.GREEN))
+    # chips
+    for k, col in enumerate((g.RED, g.BLUE, g.WHITE)):
+        for n in range(3 + k):
+            c.text(68 + k * 4, 15 - n, "\xdc\xdb\xdc", attr(col, g.GREEN))
+    c.text(1, 0, "CARDS", attr(g.WHITE, g.GREEN))
+    c.text(7, 0, "\xc4 four of a kind, and the king of spades", attr(g.BLACK, g.GREEN))
+    c.text(63, H - 1, "nib/lantern", attr(g.BLACK, g.GREEN))
+    data = encode(c, eol=b"\n").out
+    return {"data": with_sauce(bytes(data), "Cards", "nib", H), "canvas": c, "maxy": H}
+
+
+# ---- JUKEBOX.ANS: lights, a record list and notes in the air ---------------------
+
+
+@piece("JUKEBOX.ANS")
+def jukebox():
+    H = 32
+    c = Canvas(H)
+    rng = Rng(78)
+    cx = 40
+    # the arch: bands of light, round at the top
+    arch = [g.LRED, g.YELLOW, g.LMAGENTA, g.LCYAN]
+    for y in range(2, 29):
+        if y < 12:
+            half = int(math.sqrt(max(0.0, 1 - ((12 - y) / 10.5) ** 2)) * 19)
+        else:
+            half = 19
+        for x in range(cx - half, cx + half + 1):
+            edge = half - abs(x - cx)
+            if edge < 4 and y < 24:
+                col = arch[edge]
+                c.put(x, y, g.FULL if edge % 2 == 0 else g.DARK, attr(col, col & 7))
+            else:
+                c.put(x, y, *g.solid(g.BROWN if y < 24 else g.RED))
+    # the record window
+    c.fill(cx - 13, 6, cx + 13, 12, 0x20, attr(g.BLACK, g.BLACK))
+    c.box(cx - 14, 5, cx + 14, 13, attr(g.YELLOW, g.BROWN), "double")
+    for k, r in enumerate((-8, 0, 8)):
+        c.text(cx + r - 3, 8, "\xdc\xdb\xdb\xdb\xdb\xdb\xdc", attr(g.DGREY))
+        c.text(cx + r - 3, 9, "\xdb\xdb\xdb\x07\xdb\xdb\xdb", attr(g.DGREY, g.DGREY & 7))
+        c.put(cx + r, 9, 0x07, attr(g.LRED if k == 1 else g.YELLOW, g.BLACK))
+        c.text(cx + r - 3, 10, "\xdf\xdb\xdb\xdb\xdb\xdb\xdf", attr(g.DGREY))
+    c.text(cx - 11, 12, "\x0e now playing: side B \x0e", attr(g.LCYAN))
+    # the selection card
+    titles = ["A1 Harbour Lights", "A2 Two in the Morning", "B1 Ember Room Blues", "B2 Descent (long)"]
+    c.fill(cx - 13, 15, cx + 13, 20, 0x20, attr(g.BLACK, g.GREY))
+    for k, t in enumerate(titles):
+        c.text(cx - 12, 16 + k, t, attr(g.BLUE if k != 2 else g.RED, g.GREY))
+    c.text(cx + 9, 18, "\x11", attr(g.RED, g.GREY))
+    # the buttons, with the arrows of the font
+    c.text(cx - 13, 22, " \x18  \x19  \x1e  \x1f  \x10  \x11  \x12  \x1d ", attr(g.WHITE, g.RED))
+    c.text(cx - 13, 23, " \x13  \x14  \x15  \x16  \x17  \x0b  \x0c  \x01 ", attr(g.YELLOW, g.RED))
+    # the grille
+    for y in range(24, 29):
+        for x in range(cx - 15, cx + 16):
+            c.put(x, y, 0xB3 if x % 2 else 0xC5 if y % 2 else 0xB3, attr(g.YELLOW if y % 2 else g.BROWN, g.RED))
+    c.text(cx - 19, 29, "\xdf" * 39, attr(g.DGREY))
+    # notes drifting up and away
+    for _ in range(26):
+        x = rng.below(80)
+        if cx - 21 <= x <= cx + 21:
+            continue
+        y = rng.below(28)
+        c.paint(x, y, rng.pick(("\x0e", "\x0e", "\x0e", "\xfa")), rng.pick((g.LCYAN, g.YELLOW, g.LMAGENTA, g.WHITE)))
+    c.text(1, 0, "JUKEBOX", attr(g.WHITE))
+    c.text(1, H - 1, "put a coin in: side B, track one", attr(g.DGREY))
+    signature(c, H - 1, "nib/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Jukebox", "nib", H), "canvas": c, "maxy": H}
+
+
+# ---- ALPHABET.ANS: the block font the pack uses -------------------------------
+
+
+@piece("ALPHABET.ANS")
+def alphabet():
+    H = 34
+    c = Canvas(H)
+    c.text(1, 0, "ALPHABET", attr(g.WHITE))
+    c.text(10, 0, "\xc4 the pack's block letters, five by seven, doubled", attr(g.DGREY))
+    sets = [
+        ("ABCDEF", [g.LCYAN, g.LCYAN, g.CYAN, g.CYAN, g.BLUE, g.BLUE, g.BLUE]),
+        ("GHIJKL", [g.YELLOW, g.YELLOW, g.BROWN, g.BROWN, g.RED, g.RED, g.RED]),
+        ("MNOPQR", [g.LGREEN, g.LGREEN, g.GREEN, g.GREEN, g.GREEN, g.CYAN, g.CYAN]),
+        ("STUVWX", [g.LMAGENTA, g.LMAGENTA, g.MAGENTA, g.MAGENTA, g.BLUE, g.BLUE, g.BLUE]),
+        ("YZ0123", [g.WHITE, g.WHITE, g.GREY, g.GREY, g.DGREY, g.DGREY, g.DGREY]),
+        ("456789", [g.LRED, g.LRED, g.RED, g.RED, g.MAGENTA, g.MAGENTA, g.MAGENTA]),
+    ]
+    for row, (letters, grad) in enumerate(sets):
+        px = Pixels(8)
+        x0 = (80 - g.font_width(letters, sx=2, gap=2)) // 2
+        g.draw_font(px, x0, 0, letters, lambda x, y, grad=grad: grad[y], sx=2, gap=2)
+        px.to_canvas(c, 0, 2 + row * 5, keep=0)
+    c.text(1, H - 1, "free to use: say where you found it", attr(g.DGREY))
+    signature(c, H - 1, "kestrel/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Alphabet", "Kestrel", H), "canvas": c, "maxy": H}
+
+
+# ---- STARMAP.ANS: the winter sky, joined up -------------------------------------
+
+
+@piece("STARMAP.ANS")
+def starmap():
+    H = 24
+    c = Canvas(H)
+    rng = Rng(1996)
+    for _ in range(110):
+        c.paint(rng.below(80), 1 + rng.below(20), rng.pick(("\xfa", "\xfa", ".", "\xf9")), rng.pick((g.DGREY, g.DGREY, g.GREY, g.BLUE)))
+    # name, position, brightness: the brighter, the bigger the glyph
+    stars = {
+        "betelgeuse": (22, 7, 3), "bellatrix": (31, 8, 2), "alnitak": (25, 12, 2), "alnilam": (27, 12, 2),
+        "mintaka": (29, 11, 2), "saiph": (23, 17, 2), "rigel": (33, 16, 3), "aldebaran": (44, 5, 3),
+        "pleiades": (54, 2, 1), "sirius": (14, 20, 4), "mirzam": (8, 18, 2), "procyon": (6, 9, 3),
+        "castor": (62, 9, 2), "pollux": (66, 11, 3), "elnath": (50, 8, 2), "capella": (72, 3, 3),
+    }
+    lines = [
+        ("betelgeuse", "bellatrix"), ("betelgeuse", "alnitak"), ("bellatrix", "mintaka"),
+        ("alnitak", "alnilam"), ("alnilam", "mintaka"), ("alnitak", "saiph"), ("mintaka", "rigel"),
+        ("aldebaran", "elnath"), ("sirius", "mirzam"), ("castor", "pollux"),
+    ]
+    for a, b in lines:
+        (x0, y0, _), (x1, y1, _) = stars[a], stars[b]
+        n = max(abs(x1 - x0), abs(y1 - y0) * 2)
+        for k in range(1, n):
+            x = x0 + (x1 - x0) * k // n
+            y = y0 + (y1 - y0) * k // n
+            if c.get(x, y)[0] == 0x20:
+                c.put(x, y, 0xFA, attr(g.BLUE))
+    glyphs = {1: "\xf9", 2: "\x07", 3: "\x0f", 4: "\x0f"}
+    colours = {"betelgeuse": g.LRED, "aldebaran": g.YELLOW, "rigel": g.LCYAN, "sirius": g.WHITE, "capella": g.YELLOW, "pollux": g.YELLOW}
+    for name, (x, y, mag) in stars.items():
+        c.put(x, y, ord(glyphs[mag]), attr(colours.get(name, g.WHITE), blink=(name == "sirius")))
+    for x, y in ((53, 2), (55, 2), (54, 3), (53, 1), (56, 3)):
+        c.put(x, y, 0xF9, attr(g.LCYAN))
+    labels = [(17, 6, "Betelgeuse"), (35, 16, "Rigel"), (46, 5, "Aldebaran"), (57, 3, "the Pleiades"),
+              (16, 20, "Sirius"), (8, 10, "Procyon"), (58, 8, "Castor"), (67, 12, "Pollux"), (73, 4, "Capella"),
+              (31, 12, "the belt")]
+    for x, y, t in labels:
+        c.text(x, y, t, attr(g.CYAN))
+    # a hill and the tops of pines along the bottom
+    hill = g.Noise1(5)
+    hill_top = [44 - hill.octaves(x / 9.0) * 4 for x in range(80)]
+    c.shape(lambda x, py: (g.DGREY if py < hill_top[x] + 1 else g.BLACK) if py >= hill_top[x] else None, y0=20, y1=23)
+    for x in range(1, 79):
+        if rng.chance(1, 4):
+            y = int(hill_top[x]) // 2 - 1
+            c.put(x, y, 0x1E, attr(g.DGREY, c.tone(x, y)))
+            c.put(x, y + 1, 0xDB, attr(g.DGREY, g.BLACK))
+    c.fill(0, H - 1, 79, H - 1, 0x20, attr(g.GREY))
+    c.text(1, 0, "STARMAP", attr(g.WHITE))
+    c.text(9, 0, "\xc4 facing south, a January night", attr(g.DGREY))
+    c.text(1, H - 1, "S", attr(g.YELLOW))
+    signature(c, H - 1, "quillon/lantern")
+    data = encode(c, eol=b"\n").out
+    return {"data": with_sauce(bytes(data), "Starmap", "Quillon", H), "canvas": c, "maxy": H}
+
+
+# ---- OAKTREE.ASC: plain ASCII, no colour, no escapes at all -----------------------
+
+OAK = r"""
+                            .  .    .   .
+                      . ;@@@@#%&. &@%#@@; .
+                   .&@@%&#@@@@%&#@@@@@@%#&@@&.
+                 ;@@#%&@@@@#@@%&@@@@#@%&@@@@@@@;
+               .&@@@@@%&#@@@@@%&#@@@@%&#@@@@@%#@&.
+              ;@@%#@@@@@%&#@@@@@@@%&#@@@@@%&#@@@@@;
+              &@@@@%&#@@@@@@%\@@@@@&#/@@@@@@%&#@@@&
+               %@@#@@@@@%&#@@@\@@@@/@@@@@@@%&#@@@%
+                 ;@@@@%&#@@@@@@\  /@@@@%&#@@@@@;
+                    ';@@@@%&#@@|  |@@%&#@@@;'
+                         '"'   |  |   '"'
+                               |  |
+                               |  |
+                              /    \
+                  ,,,,, ___.-'      '-.___ ,,,,,
+             ,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,
+          ,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,
+
+                 an old oak, the way a typewriter sees it
+                                                  -- nib/lantern
+"""
+
+
+@piece("OAKTREE.ASC")
+def oaktree():
+    text = OAK.strip("\n")
+    data = (text + "\n").encode("ascii")
+    c = Canvas(len(text.split("\n")))
+    for y, row in enumerate(text.split("\n")):
+        c.text(0, y, row, attr(g.GREY))
+    return {"data": data, "canvas": c, "maxy": max(10, c.h)}
+
+
+# ---- KOI.ANS: a pond seen from above -----------------------------------------------
+
+
+@piece("KOI.ANS")
+def koi():
+    H = 24
+    c = Canvas(H)
+    rng = Rng(8)
+    for y in range(H):
+        for x in range(80):
+            d = math.hypot((x - 40) / 2.0, y - 12)
+            c.put(x, y, *g.ramp_at([g.CYAN, g.BLUE, g.BLACK], min(1.0, d / 26.0), x, y, soft=0.6))
+    # rings spreading where something just touched the water
+    for rx, ry, rr in ((22, 6, 4), (58, 17, 3)):
+        for k in range(64):
+            t = k * math.pi / 32
+            x, y = int(round(rx + math.cos(t) * rr * 2)), int(round(ry + math.sin(t) * rr))
+            c.paint(x, y, "\xf9", g.LCYAN)
+    # lily pads with their notches, and one flower; pixels are square, a
+    # cell is one wide and two high
+    for px_, py_, r in ((12, 16, 4), (66, 5, 6), (50, 20, 3), (8, 4, 3)):
+        def pad(x, py, px_=px_, py_=py_, r=r):
+            dx, dy = x - px_, py - 2 * py_
+            if dx * dx + dy * dy > r * r:
+                return None
+            if dx > 0 and abs(dy) < dx * 0.4:
+                return None
+            return g.LGREEN if dx * dx + dy * dy < (r * 0.5) ** 2 and dy < 0 else g.GREEN
+
+        c.shape(pad, x0=max(0, px_ - r - 1), x1=min(79, px_ + r + 1), y0=max(0, py_ - r), y1=min(H - 1, py_ + r))
+    c.paint(64, 4, "\x0f", g.LMAGENTA)
+
+    # the fish: an orange one with gold, a white one with red, a gold one
+    def fish(cx, cy, length, angle, body, spot):
+        ca, sa = math.cos(angle), math.sin(angle)
+
+        def colour(x, py):
+            rx, ry = x - cx, py - 2 * cy
+            along = rx * ca + ry * sa
+            across = -rx * sa + ry * ca
+            if -length <= along <= length:
+                width = math.sqrt(max(0.0, 1 - (along / length) ** 2)) * length * 0.32
+                if abs(across) <= width:
+                    if along > length * 0.75:
+                        return body
+                    return spot if spot is not None and (int(along * 0.6) + int(across)) % 3 == 0 else body
+            tail = -along - length
+            if 0 <= tail <= length * 0.45 and abs(across) <= tail * 0.9 + 0.5:
+                return body
+            return None
+
+        c.shape(colour)
+
+    fish(30, 12, 9, 0.35, g.LRED, g.YELLOW)
+    fish(52, 9, 8, -2.7, g.WHITE, g.LRED)
+    fish(42, 18, 6, 2.9, g.YELLOW, None)
+    c.text(1, 0, "KOI", attr(g.WHITE, g.BLACK))
+    signature(c, H - 1, "tidewell/lantern", attr(g.GREY, g.BLACK))
+    data = encode(c, eol=b"\r\n").out
+    return {"data": bytes(data), "canvas": c, "maxy": H}
+
+
+# ---- CASTLE.ANS: a hill fort under the moon ---------------------------------------
+
+
+@piece("CASTLE.ANS")
+def castle():
+    H = 30
+    c = Canvas(H)
+    rng = Rng(66)
+    g.bands(c, 0, H - 1, [g.BLACK, g.BLACK, g.BLUE, g.BLUE], rng, edge=3, ragged=6)
+    for _ in range(50):
+        c.paint(rng.below(80), rng.below(14), rng.pick(("\xfa", ".", "*", "\xf9")), rng.pick((g.GREY, g.WHITE, g.DGREY)))
+    for y in range(-2, 3):
+        for x in range(-4, 5):
+            if (x / 2.0) ** 2 + y * y <= 4.5 and not (x > 1 and abs(y) < 2):
+                c.put(12 + x, 4 + y, *g.solid(g.YELLOW))
+    # the hill
+    hill = [2 * (18 + ((x - 44) / 12.0) ** 2 * 1.6) for x in range(80)]
+    c.shape(lambda x, py: (g.DGREY if py < hill[x] + 2 else g.BLACK) if py >= hill[x] else None, y0=10)
+    # the fort: a wall with battlements, two towers, a keep
+    wall_top, wall_bot = 14, 19
+    def block(x0, x1, y0, y1, teeth=True):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                c.put(x, y, g.DARK, attr(g.DGREY, g.BLACK))
+        if teeth:
+            for x in range(x0, x1 + 1):
+                c.put(x, y0 - 1, g.LOWER if (x - x0) % 3 != 2 else 0x20, attr(g.DGREY, c.tone(x, y0 - 1)))
+    block(26, 62, wall_top, wall_bot)
+    block(22, 28, 10, wall_bot)
+    block(60, 66, 10, wall_bot)
+    block(38, 50, 7, wall_top)
+    for x, y in ((25, 12), (63, 12), (41, 9), (47, 9), (44, 11), (33, 16), (55, 16)):
+        c.put(x, y, 0xDB, attr(g.YELLOW if rng.chance(2, 3) else g.BROWN))
+    c.text(43, wall_bot - 2, "\xdc\xdc\xdc", attr(g.BLACK))
+    c.text(43, wall_bot - 1, "\xdb\xdb\xdb", attr(g.BLACK))
+    c.text(43, wall_bot, "\xdb\xdb\xdb", attr(g.BLACK))
+    # a flag on the keep
+    c.put(44, 4, 0xB3, attr(g.GREY, c.tone(44, 4)))
+    c.put(44, 5, 0xB3, attr(g.GREY, c.tone(44, 5)))
+    c.text(45, 4, "\xdb\xdd", attr(g.LRED, c.tone(46, 4)))
+    # the path up, lit by torches
+    for y in range(wall_bot + 1, H):
+        x = 44 + int(math.sin((y - wall_bot) / 2.2) * (y - wall_bot) * 0.9)
+        c.put(x, y, g.MEDIUM, attr(g.BROWN, g.BLACK))
+        c.put(x + 1, y, g.LIGHT, attr(g.BROWN, g.BLACK))
+        if (y - wall_bot) % 4 == 2:
+            c.put(x - 2, y, 0x0F, attr(g.YELLOW, g.BLACK, blink=True))
+    c.text(1, 0, "CASTLE", attr(g.WHITE))
+    signature(c, H - 1, "ashgrove/lantern", attr(g.GREY, g.BLACK))
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Castle", "Ashgrove", H), "canvas": c, "maxy": H}
+
+
+# ---- CAT.ANS: a cat on the windowsill ----------------------------------------------
+
+
+@piece("CAT.ANS")
+def cat():
+    H = 22
+    c = Canvas(H)
+    rng = Rng(9)
+    # the wall around the window, and the night in it
+    for y in range(H):
+        for x in range(80):
+            c.put(x, y, g.LIGHT if (x + 2 * y) % 5 else 0x20, attr(g.BROWN, g.BLACK))
+    c.fill(20, 1, 59, 16, *g.solid(g.BLUE))
+    g.bands(c, 1, 16, [g.BLACK, g.BLUE, g.CYAN], rng, edge=3, ragged=5, x0=20, x1=59)
+    for _ in range(20):
+        c.paint(20 + rng.below(40), 1 + rng.below(10), rng.pick(("\xfa", "*", ".")), rng.pick((g.WHITE, g.GREY)))
+    for y in range(-2, 3):
+        for x in range(-4, 5):
+            if (x / 2.0) ** 2 + y * y <= 4.5:
+                c.put(50 + x, 4 + y, *g.solid(g.WHITE))
+    # rooftops far away
+    c.shape(lambda x, py: g.BLUE if 20 <= x <= 59 and py >= 28 - (6 if x % 11 < 6 else 2) else None, y0=11, y1=16)
+    for x in range(21, 59, 3):
+        if x % 11 < 5:
+            c.put(x, 14, 0xFE, attr(g.YELLOW, g.BLUE))
+    # the frame and the cross bars
+    c.box(19, 0, 60, 17, attr(g.BROWN), "double")
+    for y in range(1, 17):
+        c.put(40, y, 0xBA, attr(g.BROWN, c.tone(40, y)))
+    for x in range(20, 60):
+        c.put(x, 8, 0xCD, attr(g.BROWN, c.tone(x, 8)))
+    c.put(40, 8, 0xCE, attr(g.BROWN, c.tone(40, 8)))
+    # the curtains, folded in shades
+    for y in range(0, 19):
+        for k in range(6):
+            for side in (13 + k, 66 - k):
+                c.put(side, y, (g.DARK, g.MEDIUM, g.FULL)[(k + y // 7) % 3], attr(g.LRED if k % 2 else g.RED, g.RED if k % 2 else g.BLACK))
+    # the sill
+    c.fill(15, 18, 64, 18, g.FULL, attr(g.BROWN, g.BROWN))
+    c.fill(14, 19, 65, 19, g.UPPER, attr(g.BROWN, g.BLACK))
+    # the cat, seen from behind, looking out
+    def cat_px(x, py):
+        cx, base = 34, 36
+        rx, ry = (x - cx) / 2.0, py
+        if (rx / 4.5) ** 2 + ((ry - 28) / 8.0) ** 2 <= 1 and ry <= base:
+            return g.BLACK
+        if (rx / 3.0) ** 2 + ((ry - 18) / 3.2) ** 2 <= 1:
+            return g.BLACK
+        for ex in (-2.2, 2.2):
+            if 13 <= ry <= 16 and abs(rx - ex) <= (ry - 13) * 0.35:
+                return g.BLACK
+        if x > cx + 6 and 32 <= ry <= 36 and x < cx + 16 - (ry - 32):
+            return g.BLACK
+        return None
+
+    c.shape(cat_px, y0=5, y1=18)
+    c.text(1, 0, "CAT", attr(g.WHITE))
+    c.text(1, H - 1, "she is counting the roofs again", attr(g.DGREY))
+    signature(c, H - 1, "moth/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Cat", "moth", H), "canvas": c, "maxy": H}
+
+
+# ---- MOTH.ANS: a member's logo ------------------------------------------------------
+
+
+@piece("MOTH.ANS")
+def moth():
+    H = 12
+    c = Canvas(H)
+    # wings either side of the name, in dusty browns
+    for side in (-1, 1):
+        def wing(x, py, side=side):
+            rx = (x - 40) * side
+            u, v = (rx - 31) / 7.0, (py - 10) / 8.0
+            if u * u + v * v <= 1 and not (v > 0.4 and u > 0.5):
+                ring = u * u + (v + 0.1) ** 2
+                return g.YELLOW if ring < 0.02 else g.BLACK if ring < 0.05 else g.BROWN if v < 0 else g.RED
+            return None
+
+        c.shape(wing, y0=1, y1=10)
+    px = Pixels(10)
+    g.draw_font(px, 16, 2, "MOTH", lambda x, y: [g.WHITE, g.WHITE, g.GREY, g.GREY, g.DGREY, g.DGREY, g.DGREY][y], sx=2, gap=2)
+    px.to_canvas(c, 0, 1, keep=0)
+    c.center(7, "\xfa night scenes \xfa cats \xfa lantern \xfa", attr(g.BROWN))
+    c.put(40, 9, 0x0F, attr(g.YELLOW, blink=True))
+    c.center(11, "a member logo", attr(g.DGREY))
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "moth", "moth", H), "canvas": c, "maxy": H}
+
+
+# ---- EMBER.ANS: an advert for the group's board -----------------------------------
+
+
+@piece("EMBER.ANS")
+def ember():
+    H = 36
+    c = Canvas(H)
+    rng = Rng(17)
+    fire = [g.YELLOW, g.YELLOW, g.YELLOW, g.BROWN, g.BROWN, g.RED, g.RED]
+    for word, top in (("EMBER", 1), ("ROOM", 6)):
+        px = Pixels(10)
+        x0 = (80 - g.font_width(word, sx=2, gap=2)) // 2
+        g.draw_font(px, x0, 1, word, lambda x, y: fire[y], sx=2, gap=2)
+        px.to_canvas(c, 0, top, keep=0)
+    # sparks rising off the letters
+    for _ in range(40):
+        x, y = rng.below(80), rng.below(11)
+        if c.get(x, y)[0] == 0x20:
+            c.put(x, y, rng.pick((0xFA, 0xF9, 0x27, 0x07)), attr(rng.pick((g.YELLOW, g.LRED, g.BROWN))))
+    # embers glowing under the name
+    for x in range(80):
+        for y in (11, 12):
+            lv = 2 + int(math.sin(x / 3.0 + y) * 1.5)
+            c.put(x, y, *g.mix(g.BLACK, g.RED if y == 12 else g.BROWN, lv))
+    c.center(14, "\xb3 a bulletin board for people who draw \xb3", attr(g.WHITE))
+    c.box(8, 16, 71, 30, attr(g.RED), "double")
+    facts = [
+        ("sysop", "Quillon"),
+        ("co-sysops", "Kestrel \xfa moth"),
+        ("nodes", "two, 14400, all night"),
+        ("number", "555-0142"),
+        ("files", "every Lantern pack, and yours"),
+        ("boards", "art critique \xfa fonts \xfa hardware"),
+        ("new users", "welcome, no ratios"),
+    ]
+    for k, (what, value) in enumerate(facts):
+        c.text(12, 17 + k * 2, "%10s" % what, attr(g.BROWN))
+        c.text(24, 17 + k * 2, "\xfe " + value, attr(g.YELLOW if k == 3 else g.GREY))
+    c.text(56, 18, "\xdc\xdc", attr(g.YELLOW))
+    c.text(55, 19, "\xdc\xdb\xdb\xdc", attr(g.LRED))
+    c.text(54, 20, "\xdb\xdb\x0f\xdb\xdb", attr(g.RED, g.RED))
+    c.put(56, 20, 0x0F, attr(g.YELLOW, g.RED, blink=True))
+    c.text(53, 21, "\xdf\xdb\xdb\xdb\xdb\xdb\xdf", attr(g.BROWN))
+    c.center(32, "call after ten, the line is quieter", attr(g.DGREY))
+    signature(c, H - 1, "kestrel/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Ember Room BBS", "Kestrel", H), "canvas": c, "maxy": H}
+
+
+# ---- LANTERN.ANS: the pack's logo ---------------------------------------------------
+
+
+@piece("LANTERN.ANS")
+def lantern():
+    H = 36
+    c = Canvas(H)
+    rng = Rng(1)
+    # light spilling on the ground under the letters
+    for x in range(80):
+        d = abs(x - 40) / 40.0
+        lv = 3 - int(d * 4)
+        if lv > 0:
+            c.put(x, 9, (g.LIGHT, g.MEDIUM, g.DARK)[lv - 1], attr(g.RED, g.BLACK))
+    # the name, twice the height of the menu's, a flame top to bottom
+    flame = [g.WHITE, g.YELLOW, g.YELLOW, g.YELLOW, g.YELLOW, g.BROWN, g.BROWN, g.BROWN, g.LRED, g.RED, g.RED, g.RED, g.RED, g.RED]
+    px = Pixels(28, bg=None)
+    x0 = (80 - g.font_width("LANTERN", sx=2, gap=1)) // 2
+    g.draw_font(px, x0, 0, "LANTERN", lambda x, y: flame[y], sx=2, sy=2, gap=1)
+    c.shape(lambda x, py: px.get(x, py - 2) if 0 <= py - 2 < 28 else None, y0=0, y1=8)
+    c.center(10, "a r t   p a c k   n u m b e r   o n e", attr(g.GREY))
+    c.center(11, "\xc4" * 40, attr(g.BLUE))
+    # the lantern itself, hanging from its ring
+    lx, ly = 40, 13
+    c.put(lx, ly, 0xC2, attr(g.DGREY))
+    c.put(lx, ly + 1, 0x09, attr(g.GREY))
+    body = [
+        "    \xdc\xdc\xdb\xdb\xdb\xdc\xdc    ",
+        "  \xdc\xdb\xdb\xdf\xdf\xdf\xdf\xdf\xdb\xdb\xdc  ",
+        "  \xdb\xb1\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb1\xdb  ",
+        "  \xdb\xb2\xb2\xb2\xdb\xdb\xdb\xb2\xb2\xb2\xdb  ",
+        "  \xdb\xb2\xb2\xdb\xdb\x0f\xdb\xdb\xb2\xb2\xdb  ",
+        "  \xdb\xb2\xb2\xb2\xdb\xdb\xdb\xb2\xb2\xb2\xdb  ",
+        "  \xdb\xb1\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb1\xdb  ",
+        "  \xdf\xdb\xdb\xdc\xdc\xdc\xdc\xdc\xdb\xdb\xdf  ",
+        "    \xdf\xdf\xdb\xdb\xdb\xdf\xdf    ",
+    ]
+    for i, row in enumerate(body):
+        for j, ch in enumerate(g.cp437(row)):
+            x, y = lx - 7 + j, ly + 2 + i
+            if ch == 0x20:
+                continue
+            if ch in (g.MEDIUM, g.DARK):
+                c.put(x, y, ch, attr(g.YELLOW, g.BROWN))
+            elif ch == 0x0F:
+                c.put(x, y, ch, attr(g.WHITE, g.BROWN, blink=True))
+            elif 3 <= j <= 11 and 3 <= i <= 5 and ch == g.FULL:
+                c.put(x, y, ch, attr(g.YELLOW, g.BROWN))
+            else:
+                c.put(x, y, ch, attr(g.BROWN if i not in (0, 8) else g.DGREY, g.BLACK))
+    # its light on the dark around it
+    for i in range(9):
+        for d in range(1, 8):
+            for x in (lx - 7 - d + 2, lx + 7 + d - 2):
+                y = ly + 2 + i
+                if c.get(x, y)[0] == 0x20 and rng.chance(8 - d, 8):
+                    c.put(x, y, g.LIGHT if d > 2 else g.MEDIUM, attr(g.BROWN if d > 3 else g.YELLOW, g.BLACK))
+    # the credits
+    c.center(26, "Kestrel  moth  Tidewell  Ashgrove  Quillon  Vesper  nib", attr(g.WHITE))
+    c.center(28, "twenty-seven pieces \xfa drawn by hand \xfa spring", attr(g.BROWN))
+    c.center(30, "press any key, and pick another from the list", attr(g.DGREY))
+    c.center(32, "\xfe  the ember room bbs  \xfe", attr(g.RED))
+    signature(c, H - 1, "kestrel/lantern")
+    data = encode(c, eol=b"\r\n").out
+    return {"data": with_sauce(bytes(data), "Lantern logo", "Kestrel", H), "canvas": c, "maxy": H}
+
+
 # ---- checks ------------------------------------------------------------------------
 
 
 def check_all(files):
+    """Problems with the pieces, one line each; none when all is well."""
     problems = []
+    heights = {}
+    seen = set()
+    colours = set()
     for name, p in sorted(PIECES.items()):
         made = p.made()
         s = g.Screen().load(made["data"])
+        heights[name] = s.maxy
+        seen |= s.seen
+        for row in s.cells:
+            colours.update(a for ch, a in row if ch not in g.BLANKS)
         if s.left_picture:
             problems.append("%s: the cursor leaves the picture" % name)
         if "maxy" in made and s.maxy != made["maxy"]:
             problems.append("%s: MAXY %d, drawn for %d" % (name, s.maxy, made["maxy"]))
         c = made.get("canvas")
         if c is not None:
-            for y in range(c.h):
-                for x in range(c.w):
-                    if s.visible(x, y) != g.visible_cell(c.get(x, y)):
-                        problems.append("%s: line %d column %d shows %r, drawn %r" % (name, y, x, s.cells[y][x], c.get(x, y)))
-                        break
-                else:
-                    continue
-                break
+            wrong = [(x, y) for y in range(c.h) for x in range(c.w) if s.visible(x, y) != g.visible_cell(c.get(x, y))]
+            if wrong:
+                x, y = wrong[0]
+                problems.append("%s: %d cells differ from the drawing, first at line %d column %d: %r, drawn %r"
+                                % (name, len(wrong), y, x, s.cells[y][x], c.get(x, y)))
+    # the pack as a whole shows everything the viewer does
+    tall = [n for n, h in heights.items() if h > 25]
+    if len(tall) < 8:
+        problems.append("only %d pieces taller than 25 lines" % len(tall))
+    for want, what in ((249, "the full scroll"), (25, "exactly 25 lines")):
+        if want not in heights.values():
+            problems.append("no piece for %s (MAXY %d)" % (what, want))
+    if sum(1 for h in heights.values() if h < 25) < 3:
+        problems.append("too few pieces shorter than 25 lines")
+    need = ["crlf", "lf", "80 then line end", "wrap", "CSI A", "CSI B", "CSI C", "CSI D",
+            "CSI H with parameters", "CSI s", "CSI u", "CSI K", "CSI 2J mid-file", "sauce",
+            "glyph 01", "glyph 03", "glyph 0E", "glyph 10", "glyph 11"]
+    problems += ["nothing in the pack does %r" % n for n in need if n not in seen]
+    fg = {a & 15 for a in colours}
+    bg = {(a >> 4) & 7 for a in colours}
+    if len(fg) < 16 or len(bg) < 8 or not any(a & 0x80 for a in colours):
+        problems.append("colours missing: foregrounds %s, backgrounds %s" % (sorted(set(range(16)) - fg), sorted(set(range(8)) - bg)))
     return problems

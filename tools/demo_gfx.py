@@ -529,11 +529,16 @@ class Screen:
         self.attrib = 7
         self.savex = self.savey = 0
         self.left_picture = False  # the cursor stood outside the picture
+        self.seen = set()  # what the file made the loader do, for coverage
+        self.stored = 0
 
     def _clamp(self, v):
         return max(0, min(255, v))
 
     def _store(self, b):
+        self.stored += 1
+        if b < 0x20:
+            self.seen.add("glyph %02X" % b)
         if self.x < 80 and self.y < self.LINES:
             self.cells[self.y][self.x] = (b, self.attrib)
         else:
@@ -547,15 +552,24 @@ class Screen:
     def load(self, data):
         cut = data.find(b"\x1a")
         if cut >= 0:
+            if data[cut + 1 :].find(b"SAUCE00") >= 0:
+                self.seen.add("sauce")
             data = data[:cut]
+        if b"\r\n" in data:
+            self.seen.add("crlf")
+        if b"\n" in data.replace(b"\r\n", b""):
+            self.seen.add("lf")
         data = data.replace(b"\r", b"")
         i, n = 0, len(data)
         while i < n:
             b = data[i]
             i += 1
             if b == 10:
+                if self.x == 80:
+                    self.seen.add("80 then line end")
                 self._newline()
             if self.x == 80:
+                self.seen.add("wrap")
                 self._newline()
             if b == 27:
                 if i < n and data[i] == 0x5B:
@@ -580,6 +594,10 @@ class Screen:
             return i
         final = chr(data[i])
         text = bytes(params).decode("latin-1")
+        if final in "ABCDHfsuK":
+            self.seen.add("CSI " + final + (" with parameters" if text and final in "Hf" else ""))
+        elif final == "J" and text.startswith("2"):
+            self.seen.add("CSI 2J" + (" mid-file" if self.stored else ""))
         nums = [int(p) if p.isdigit() else 0 for p in text.split(";")] if text else []
         first = nums[0] if nums else None
         if final in "Hf":
@@ -721,3 +739,74 @@ def bands(c, y0, y1, colours, rng, edge=3, ragged=4, x0=0, x1=None):
                 lv += rng.pick((-1, 1))
             lv = max(0, min(4, lv))
             c.put(x, y, *mix(colours[seg], colours[seg + 1], lv))
+
+
+class Pen:
+    """Writes an art file with cursor moves, positions, saves and erases, and
+    draws what each should do on a canvas beside it: the canvas is then the
+    picture the file must give, to hold the loader model against."""
+
+    def __init__(self, height, fill=(0x20, 0x07)):
+        self.w = Writer()
+        self.c = Canvas(height, fill=fill)
+        self.x = self.y = 0
+        self.saved = (0, 0)
+        self.maxy = 10
+
+    def _reach(self):
+        self.maxy = max(self.maxy, self.y)
+
+    def text(self, s, a):
+        for b in cp437(s) if isinstance(s, str) else s:
+            assert self.x < 80, "the pen would wrap"
+            self.w.cell(b, a)
+            self.c.put(self.x, self.y, b, a)
+            self.x += 1
+
+    def newline(self, eol=b"\r\n"):
+        self.w.raw(eol)
+        self.x, self.y = 0, self.y + 1
+        self._reach()
+
+    def move(self, dx=0, dy=0):
+        """Relative moves; a step of one uses the short form."""
+        for n, up, down in ((dy, "A", "B"), (dx, "D", "C")):
+            if n:
+                self.w.csi((("" if abs(n) == 1 else str(abs(n))) + (down if n > 0 else up)))
+        self.x += dx
+        self.y += dy
+        assert 0 <= self.x <= 80 and 0 <= self.y < 250
+        self._reach()
+
+    def goto(self, x, y):
+        """Absolute position, written line first and counted from 1."""
+        self.w.csi("%d;%dH" % (y + 1, x + 1))
+        self.x, self.y = x, y
+        self._reach()
+
+    def save(self):
+        self.w.csi("s")
+        self.saved = (self.x, self.y)
+
+    def restore(self):
+        self.w.csi("u")
+        self.x, self.y = self.saved
+
+    def erase_eol(self, a):
+        """Erase from the cursor to the end of the line in attribute a; the
+        cursor is left at column 79."""
+        self.w.colour(a)
+        self.w.csi("K")
+        for x in range(self.x, 80):
+            self.c.put(x, self.y, 0x20, a)
+        self.x = 79
+
+    def clear(self, a):
+        """Clear the whole picture in attribute a; the cursor goes home."""
+        self.w.colour(a)
+        self.w.csi("2J")
+        self.c = Canvas(self.c.h, fill=(0x20, a))
+        self.x = self.y = 0
+
+    def data(self):
+        return bytes(self.w.out)

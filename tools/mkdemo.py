@@ -236,6 +236,9 @@ def check(files, outdir):
     except ImportError:
         demo_art = None
     if demo_art is not None:
+        named = {n for n, _, _ in CATALOG}
+        problems += ["%s: named in the catalogue, never drawn" % n for n in sorted(named - set(demo_art.PIECES))]
+        problems += ["%s: drawn, not in the catalogue" % n for n in sorted(set(demo_art.PIECES) - named)]
         problems += demo_art.check_all(files)
     for name, data in sorted(files.items()):
         path = os.path.join(outdir, name)
