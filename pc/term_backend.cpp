@@ -93,11 +93,23 @@ void leave_terminal()
 {
     if (!entered) return;
     const int saved_errno = errno;
+    // Ctrl-Z stops every process of the job at once, and the shell may take
+    // the terminal back before this runs (when we are not the job's first
+    // process). The bytes must still go out, and without being stopped for
+    // writing from the background.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &old);
     if (mouse_on) write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
     write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-    // Mouse reports still on their way must not end up at the shell.
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // A shell that has the terminal again has set its own modes: leave them.
+    if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+        // Mouse reports still on their way must not end up at the shell.
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
     entered = 0;
     errno = saved_errno;
 }
@@ -134,6 +146,17 @@ void on_fatal(int sig)
     ::raise(sig);
 }
 
+void on_continue(int)
+{
+    if (!active) return;
+    // Continued in the background: take the terminal when brought back to
+    // the foreground, which sends SIGCONT again.
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+    enter_terminal();
+    resumed = 1;
+    wake();
+}
+
 void on_stop(int)
 {
     leave_terminal();
@@ -149,17 +172,13 @@ void on_stop(int)
     // Stops here, once the signal is let through; SIGCONT goes on.
     ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
     ::sigaction(SIGTSTP, &ours, nullptr);
-}
-
-void on_continue(int)
-{
-    if (!active) return;
-    // Continued in the background: take the terminal when brought back to
-    // the foreground, which sends SIGCONT again.
-    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
-    enter_terminal();
-    resumed = 1;
-    wake();
+    // A process group that no shell looks after (an orphaned one) is never
+    // stopped: the stop is discarded and we simply go on, so the terminal
+    // must be taken again here. After a real stop, the SIGCONT that ended it
+    // waits, blocked, and its handler takes the terminal.
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) on_continue(SIGCONT);
 }
 
 void on_resize(int)
