@@ -11,15 +11,25 @@ source folder.
 """
 import os
 import random
+import shlex
+import shutil
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import Session  # noqa: E402
 
 BUILD = os.environ.get("PAKSHOW_BUILD", "")
 SOURCE = os.environ.get("PAKSHOW_SOURCE",
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PAKCAT = os.path.join(BUILD, "tools", "pakcat")
+PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
+PACK = os.path.join(SOURCE, "pack")
 
 
 def random_bytes(size, seed=8):
@@ -138,6 +148,245 @@ class PakcatHostile(unittest.TestCase):
                     self.assertEqual(stored(grid), text)
                 if attrib is not None:
                     self.assertEqual(grid[0][0][0], attrib)
+
+
+# ---- pakshow in tmux ---------------------------------------------------------
+
+# The pane's modes that a program may change and must give back.
+PANE_FLAGS = ("alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag",
+              "mouse_any_flag", "mouse_button_flag", "mouse_all_flag", "mouse_standard_flag",
+              "mouse_sgr_flag", "mouse_utf8_flag", "origin_flag", "wrap_flag",
+              "scroll_region_upper", "scroll_region_lower")
+
+
+def catalogue():
+    """The demo pack's entries as the menu lists them: (display name, file name)."""
+    entries = []
+    with open(os.path.join(PACK, "CATALOG.TXT"), encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            name = line.split("|")[0]
+            base, ext = name.split(".")
+            entries.append((base.ljust(8) + "." + ext.ljust(3), name))
+    return entries
+
+
+def tallest_entry():
+    """The entry whose picture scrolls furthest, with its lines as pakcat prints them."""
+    best = None
+    for index, (_, name) in enumerate(catalogue()):
+        path = os.path.join(PACK, name)
+        if not os.path.isfile(path):
+            continue
+        r = subprocess.run([PAKCAT, "--color=none", path], capture_output=True, timeout=30,
+                           env={"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "")})
+        lines = r.stdout.decode("utf-8").split("\n")[:-1]
+        if best is None or len(lines) > len(best[1]):
+            best = (index, lines)
+    return best
+
+
+def visible(screen):
+    """What a person sees of a screen: a blank's foreground colour is not seen,
+    and a renderer may leave any there."""
+    return [[(c.ch, c.bg, c.reverse) + ((c.fg, c.bold, c.blink) if c.ch.strip() else ())
+             for c in row] for row in screen.rows]
+
+
+class Viewer:
+    """What pakshow shows in a tmux session: the menu's selection, and which
+    window of the pack's tallest picture is on screen."""
+
+    def __init__(self, session):
+        self.s = session
+        self.names = [display for display, _ in catalogue()]
+        self.tall, self.picture = tallest_entry()
+        self.lines = [line.rstrip() for line in self.picture]
+        assert len(self.lines) > 25, "the demo pack has no picture taller than the screen"
+
+    def selected(self):
+        """The entry on the list's highlighted row, or None when no menu shows."""
+        rows = self.s.text().split("\n")
+        name = rows[16][7:19] if len(rows) > 16 and self.s.size() == (80, 25) else ""
+        return self.names.index(name) if name in self.names else None
+
+    def wait_selected(self, entry, timeout=5.0):
+        self.s.wait_until(lambda: self.selected() == entry, timeout=timeout,
+                          what="the menu with %s selected" % self.names[entry].strip())
+
+    def window(self):
+        """The picture line in the top row when the pane shows 25 consecutive
+        lines of the tall picture, else None."""
+        rows = [r.rstrip() for r in self.s.text().split("\n")[:25]]
+        if len(rows) < 25 or not any(rows):
+            return None
+        for m in range(0, len(self.lines) - 24):
+            if self.lines[m:m + 25] == rows:
+                return m
+        return None
+
+    def wait_scrolling(self, timeout=10.0):
+        """Two different windows of the picture, one after the other."""
+        first = self.s.wait_until(lambda: (self.window(),) if self.window() is not None else None,
+                                  timeout=timeout, what="the tall picture")[0]
+        self.s.wait_until(lambda: self.window() not in (None, first), timeout=timeout,
+                          what="the picture to scroll")
+
+    def open_tall_picture(self):
+        """From the menu at entry 0: select the tall picture and show it."""
+        self.s.send_keys(*["Down"] * self.tall)
+        self.wait_selected(self.tall)
+        self.s.send_keys("Enter")
+        self.wait_scrolling()
+
+
+@unittest.skipUnless(os.access(PAKSHOW, os.X_OK) and os.access(PAKCAT, os.X_OK),
+                     "pakshow and pakcat are not built in PAKSHOW_BUILD")
+class PakshowAbuse(unittest.TestCase):
+    """pakshow started from a plain shell in the pane, as a person starts it,
+    so that what it leaves behind is what the next command gets."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.pack = os.path.join(self.tmp.name, "pack")
+        shutil.copytree(PACK, self.pack)
+        # dash keeps no line editor between the program and the terminal: the
+        # modes read from outside are exactly the ones pakshow left.
+        self.s = Session("sh", cwd=self.pack, env={"ENV": None})
+        self.s.start()
+        self.v = Viewer(self.s)
+        self.tall = self.v.tall
+        self.s.wait_until(lambda: self.s.text().strip() in ("$", "#"), what="the shell's prompt")
+        self.modes = self.s.tty_modes()
+        self.flags = self.pane_flags()
+        self.shell = self.s.pane_pid()
+        self.pid = None
+        self.marks = 0
+
+    def tearDown(self):
+        self.s.kill()
+        self.tmp.cleanup()
+
+    # -- helpers --
+
+    def pane_flags(self):
+        return dict(zip(PANE_FLAGS, self.s.display(" ".join("#{%s}" % f for f in PANE_FLAGS)).split()))
+
+    def start_pakshow(self):
+        self.s.send_text(shlex.quote(PAKSHOW))
+        self.s.send_keys("Enter")
+        self.pid = self.s.wait_until(lambda: (self.s.child_pids(self.shell) or [None])[0],
+                                     what="pakshow to start")
+        self.v.wait_selected(0)
+
+    def wait_ended(self, timeout=5.0):
+        self.s.wait_until(lambda: self.pid not in self.s.child_pids(self.shell), timeout=timeout,
+                          what="pakshow to end")
+
+    def assert_terminal_as_before(self):
+        self.assertEqual(self.pane_flags(), self.flags)
+        self.assertEqual(self.s.tty_modes(), self.modes)
+        # and the shell takes a command again (the echo differs from what is
+        # typed, so only the shell's answer is found)
+        self.marks += 1
+        self.s.send_text("echo mark-$((%d + 1))" % (1000 * self.marks))
+        self.s.send_keys("Enter")
+        self.s.wait_for_text("mark-%d" % (1000 * self.marks + 1))
+
+    def quit_from_menu(self):
+        self.s.send_keys("Escape")
+        self.wait_ended()
+        self.assert_terminal_as_before()
+
+    # -- the cases --
+
+    def test_burst_of_keys_during_a_scroll(self):
+        self.start_pakshow()
+        self.v.open_tall_picture()
+        # The first key ends the display; it and the next fourteen fit the
+        # keyboard buffer and move the selection. Whatever else of the burst
+        # gets in or is dropped does nothing in the menu, so the end is certain:
+        # from the tall entry +5, +9, -1, +1 (P is Down's scan code), +6, -1.
+        moves = ["Down"] * 5 + ["NPage", "Up", "P"] + ["Down"] * 6 + ["Up"]
+        idle = ["Left", "Right", "a", "7", "F1", "Tab", "IC", "DC", "F5", "z"]
+        burst = moves + [idle[n % len(idle)] for n in range(200 - len(moves))]
+        self.assertEqual(len(burst), 200)
+        end = self.tall + 5 + 9 - 1 + 1 + 6 - 1
+        self.assertLess(end, 26, "the walk must not reach a clamp, where lost keys would hide")
+        self.s.send_keys(*burst)
+        self.v.wait_selected(end)
+        time.sleep(0.5)
+        self.assertEqual(self.v.selected(), end, "the selection moved on after the burst")
+        self.quit_from_menu()
+
+    def test_resize_to_40x10_and_back(self):
+        def small_then_back():
+            self.s.resize(40, 10)
+            self.s.wait_until(lambda: "80x25" in " ".join(self.s.text().split()),
+                              what="the notice that the terminal is too small")
+            self.s.resize(80, 25)
+
+        self.start_pakshow()
+        menu = visible(self.s.screen())
+        small_then_back()
+        self.s.wait_until(lambda: visible(self.s.screen()) == menu, what="the menu as before")
+
+        self.s.send_keys(*["Down"] * self.tall)
+        self.v.wait_selected(self.tall)
+        menu = visible(self.s.screen())
+        self.s.send_keys("Enter")
+        self.v.wait_scrolling()
+        small_then_back()
+        self.v.wait_scrolling()
+        self.s.send_keys("Space")
+        self.s.wait_until(lambda: visible(self.s.screen()) == menu, what="the menu after the display")
+        self.quit_from_menu()
+
+    def test_signals_give_the_terminal_back(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for place in ("menu", "scroll"):
+                with self.subTest(signal=sig.name, place=place):
+                    self.start_pakshow()
+                    if place == "scroll":
+                        self.v.open_tall_picture()
+                    if sig == signal.SIGINT:
+                        self.s.send_keys("C-c")  # as a person does it
+                    else:
+                        os.kill(self.pid, sig)
+                    self.wait_ended()
+                    self.assert_terminal_as_before()
+
+    def test_suspend_and_resume_during_a_scroll(self):
+        self.start_pakshow()
+        self.v.open_tall_picture()
+        # Suspended away from the turning points: the scroll then runs one
+        # way for long enough that a picture healed by scrolling alone (no
+        # repaint) shows up far from where it stopped.
+        before = self.s.wait_until(lambda: (lambda m: m if m is not None and 40 <= m <= 180 else None)(
+            self.v.window()), timeout=20, what="the picture in the middle of its course")
+        self.s.send_keys("C-z")
+
+        def stopped():
+            try:
+                with open("/proc/%d/stat" % self.pid) as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "T"
+            except OSError:
+                return False
+        self.s.wait_until(stopped, what="pakshow to stop")
+        # While it is stopped the shell has the terminal as it was.
+        self.s.wait_until(lambda: self.pane_flags() == self.flags, what="the pane's modes back")
+        self.assertEqual(self.s.tty_modes(), self.modes)
+        self.s.send_text("fg")
+        self.s.send_keys("Enter")
+        after = self.s.wait_until(lambda: (self.v.window(),) if self.v.window() is not None else None,
+                                  what="the whole picture again")[0]
+        self.assertLess(abs(after - before), 12, "the picture was not repainted on resume")
+        self.v.wait_scrolling()
+        self.s.send_keys("Space")
+        self.v.wait_selected(self.tall)
+        self.quit_from_menu()
 
 
 if __name__ == "__main__":
