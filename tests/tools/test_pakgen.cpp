@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,8 @@ const BadCatalog bad_catalogs[] = {
 };
 // clang-format on
 
+void PrintTo(const BadCatalog& c, std::ostream* os) { *os << c.what; }
+
 class BadCatalogTest : public ::testing::TestWithParam<BadCatalog> {};
 
 TEST_P(BadCatalogTest, StopsTheBuildNamingFileLineAndProblem)
@@ -261,6 +264,8 @@ const MenuCase menu_cases[] = {
     {"comment block empty", "COMNT" + sauce_record(), false},
 };
 // clang-format on
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.what; }
 
 class MenuTest : public ::testing::TestWithParam<MenuCase> {};
 
@@ -378,6 +383,8 @@ std::string filled(std::string s, std::size_t width)
     s.resize(width, ' ');
     return s;
 }
+
+void PrintTo(const GoodRow& c, std::ostream* os) { *os << c.what; }
 
 class GoodRowTest : public ::testing::TestWithParam<GoodRow> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,8 @@ const Walk walks[] = {
       {keys::Down, 1}}},
 };
 // clang-format on
+
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.what; }
 
 class MenuWalk : public ::testing::TestWithParam<Walk> {};
 
