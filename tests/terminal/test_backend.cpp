@@ -1,0 +1,396 @@
+// The terminal backend in a real pseudo-terminal: a child process takes the
+// pty as its terminal, the test types into it and reads what it draws
+// through libvterm, the way a person would see it.
+#include "pc/term_backend.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/term_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t now_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// A terminal as a person sees it, fed with everything the program wrote.
+class Screen {
+public:
+    Screen(int cols, int rows) : vt_(vterm_new(rows, cols)), cols_(cols), rows_(rows)
+    {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Screen() { vterm_free(vt_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int cols, int rows)
+    {
+        cols_ = cols;
+        rows_ = rows;
+        vterm_set_size(vt_, rows, cols);
+    }
+    // Row y as text (ASCII only; anything else shows as '?').
+    std::string row(int y) const
+    {
+        std::string s;
+        for (int x = 0; x < cols_; ++x) {
+            VTermScreenCell c;
+            vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
+            const std::uint32_t ch = c.chars[0];
+            s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+        }
+        return s;
+    }
+    std::string all() const
+    {
+        std::string s;
+        for (int y = 0; y < rows_; ++y) s += row(y) + "\n";
+        return s;
+    }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    int cols_, rows_;
+};
+
+// A child process with a new pseudo-terminal as its controlling terminal,
+// standard input and output. It runs body and sends back what body returns;
+// the test drives the terminal's other end meanwhile.
+class PtyChild {
+public:
+    PtyChild(int cols, int rows, std::function<std::string()> body) : screen(cols, rows)
+    {
+        int report[2];
+        if (::pipe(report) != 0) std::abort();
+        struct winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ == 0) {
+            ::close(report[0]);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::unsetenv("COLORTERM");
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::unsetenv("LC_ALL");
+            ::unsetenv("LC_CTYPE");
+            std::string result = body();
+            pc::term::stop();
+            [[maybe_unused]] ssize_t n = ::write(report[1], result.data(), result.size());
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        report_ = report[0];
+    }
+    ~PtyChild()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+        ::close(report_);
+    }
+    PtyChild(const PtyChild&) = delete;
+    PtyChild& operator=(const PtyChild&) = delete;
+
+    // Everything the program wrote so far, after reading for up to ms.
+    void pump(int ms)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const int left =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+            struct pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, std::max(left, 0)) <= 0) return;
+            char buf[8192];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) return;
+            output.append(buf, static_cast<std::size_t>(n));
+            screen.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        }
+    }
+    // Read until pred holds or timeout_ms passes; whether it held.
+    bool pump_until(const std::function<bool()>& pred, int timeout_ms = 3000)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!pred()) {
+            if (Clock::now() >= until) return false;
+            pump(10);
+        }
+        return true;
+    }
+    void type(std::string_view bytes) { [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size()); }
+    void resize(int cols, int rows)
+    {
+        struct winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master_, TIOCSWINSZ, &ws);
+        screen.resize(cols, rows);
+    }
+    // Waits for the child's end, reading its terminal meanwhile; what body returned.
+    std::string finish()
+    {
+        int status = 0;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until) {
+            pump(10);
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            // Once the child has closed the terminal, pump returns at once.
+            ::usleep(1000);
+        }
+        pump(20);
+        EXPECT_EQ(pid_, -1) << "the child did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        std::string result;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(report_, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+        return result;
+    }
+
+    std::string output;
+    Screen screen;
+
+private:
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int report_ = -1;
+};
+
+// In the child: take the terminal as the program does.
+void take_terminal()
+{
+    pc::Backend* b = pc::term::start("test");
+    if (b == nullptr) ::_exit(3);
+    pc::install(b);
+}
+
+TEST(TerminalBackend, WaitsKeepTime)
+{
+    PtyChild child(80, 25, [] {
+        take_terminal();
+        std::vector<std::int64_t> took;
+        for (int i = 0; i < 40; ++i) {
+            pc::video(static_cast<std::uint16_t>(2 * i)) = static_cast<pc::byte>('A' + i % 26);
+            const std::int64_t t = now_us();
+            pc::wait_ms(25);
+            took.push_back(now_us() - t);
+        }
+        std::ostringstream out;
+        for (std::int64_t us : took) out << us << ' ';
+        return out.str();
+    });
+    std::istringstream in(child.finish());
+    std::vector<std::int64_t> took;
+    for (std::int64_t us; in >> us;) took.push_back(us);
+    ASSERT_EQ(took.size(), 40u);
+    std::sort(took.begin(), took.end());
+    EXPECT_GE(took.front(), 25000) << "a wait ended early";
+    EXPECT_LT(took[took.size() / 2], 26500) << "the median wait is late";
+}
+
+TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
+{
+    // A 100x31 terminal: the screen stands centred at column 10, row 3.
+    PtyChild child(100, 31, [] {
+        take_terminal();
+        std::ostringstream out;
+        out << std::hex << pc::mouse_reset() << std::dec << '\n';
+        pc::show();
+        for (;;) {
+            const pc::Keystroke k = pc::read_key();
+            out << int{k.ch} << ',' << int{k.scan} << ' ' << now_us() << '\n';
+            if (k == pc::keys::Enter) break;
+        }
+        const pc::MouseState m = pc::mouse_state();
+        out << m.x << ' ' << m.y << ' ' << m.buttons << '\n';
+        return out.str();
+    });
+    ASSERT_TRUE(child.pump_until([&] { return child.output.find("\x1b[?1006h") != std::string::npos; }))
+        << "mouse reporting never turned on";
+    // Pressed at the screen's top left corner, dragged to its bottom right
+    // with a key typed in between, then a wheel turn: none of it is a key.
+    child.type("\x1b[<0;11;4M" "\x1b[A" "\x1b[<32;50;20M" "a" "\x1b[<32;90;28M\x1b[<65;90;28M");
+    child.pump(100);
+    const std::int64_t esc_at = now_us();
+    child.type("\x1b");
+    child.pump(150);
+    child.type("\r");
+    std::istringstream in(child.finish());
+
+    std::string reset;
+    std::getline(in, reset);
+    EXPECT_EQ(reset, "ffff");
+    struct Key {
+        int ch, scan;
+        std::int64_t at;
+    };
+    std::vector<Key> got;
+    std::string line;
+    while (std::getline(in, line)) {
+        Key k{};
+        if (std::sscanf(line.c_str(), "%d,%d %ld", &k.ch, &k.scan, &k.at) != 3) break;
+        got.push_back(k);
+    }
+    ASSERT_EQ(got.size(), 4u) << "keys: up, a, Esc, Enter; no mouse report among them";
+    EXPECT_EQ((std::pair{got[0].ch, got[0].scan}), (std::pair{0, 72}));
+    EXPECT_EQ((std::pair{got[1].ch, got[1].scan}), (std::pair{int{'a'}, 30}));
+    EXPECT_EQ((std::pair{got[2].ch, got[2].scan}), (std::pair{27, 1}));
+    EXPECT_LT(got[2].at - esc_at, 50000) << "a lone Esc took too long";
+    EXPECT_EQ((std::pair{got[3].ch, got[3].scan}), (std::pair{13, 28}));
+    // The last position: the screen's bottom right corner, left still held.
+    EXPECT_EQ(line, "632 192 1");
+
+    // Given back: reporting off, the cursor shown, the main screen.
+    const std::size_t off = child.output.rfind("\x1b[?1003l");
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_NE(child.output.find("\x1b[?25h", off), std::string::npos);
+    EXPECT_NE(child.output.find("\x1b[?1049l", off), std::string::npos);
+}
+
+TEST(TerminalBackend, ResizeShowsANoticeThenTheScreenCentred)
+{
+    PtyChild child(80, 25, [] {
+        take_terminal();
+        const char* text = "pakshow!";
+        for (int i = 0; text[i]; ++i) pc::video(static_cast<std::uint16_t>(2 * i)) = static_cast<pc::byte>(text[i]);
+        // Keeps showing frames, as the display does, until a key.
+        while (!pc::key_waiting()) pc::wait_ms(10);
+        return std::string();
+    });
+    ASSERT_TRUE(child.pump_until([&] { return child.screen.row(0).starts_with("pakshow!"); })) << child.screen.all();
+
+    child.resize(60, 20);
+    ASSERT_TRUE(child.pump_until([&] { return child.screen.all().find("it is now 60x20") != std::string::npos; }))
+        << child.screen.all();
+    EXPECT_EQ(child.screen.all().find("pakshow!"), std::string::npos) << "the screen shows through the notice";
+
+    child.resize(100, 31);
+    ASSERT_TRUE(child.pump_until([&] { return child.screen.row(3).substr(10, 8) == "pakshow!"; }))
+        << child.screen.all();
+    EXPECT_EQ(child.screen.all().find("Please"), std::string::npos) << "the notice was not cleared";
+    EXPECT_EQ(child.screen.row(3).substr(0, 10), std::string(10, ' '));
+
+    child.type("q");
+    child.finish();
+}
+
+// ---- the parts that need no terminal ----------------------------------------
+
+TEST(Layout, CentredWhenLargeEnoughElseNot)
+{
+    struct Case {
+        int cols, rows;
+        pc::term::Layout want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {80, 25, {0, 0, true}},   {81, 26, {0, 0, true}},  {100, 31, {10, 3, true}},
+        {79, 25, {0, 0, false}},  {80, 24, {0, 0, false}}, {1, 1, {0, 0, false}}, {0, 0, {0, 0, false}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const pc::term::Layout got = pc::term::layout_for(c.cols, c.rows);
+        EXPECT_EQ((std::tuple{got.origin_col, got.origin_row, got.fits}),
+                  (std::tuple{c.want.origin_col, c.want.origin_row, c.want.fits}))
+            << c.cols << "x" << c.rows;
+    }
+}
+
+TEST(SizeNotice, WholeWrappedAndCentredAtEverySize)
+{
+    const std::string text = "Please make the terminal at least 80x25; it is now ";
+    struct Case {
+        int cols, rows;
+    };
+    for (const Case c : {Case{79, 25}, Case{60, 20}, Case{20, 10}, Case{12, 9}, Case{40, 1}, Case{5, 3}}) {
+        Screen s(c.cols, c.rows);
+        s.feed("garbage everywhere, garbage everywhere, garbage");
+        std::string out;
+        pc::term::append_size_notice(c.cols, c.rows, out);
+        s.feed(out);
+        std::string joined;
+        int first = -1, last = -1;
+        for (int y = 0; y < c.rows; ++y) {
+            std::string r = s.row(y);
+            const auto b = r.find_first_not_of(' ');
+            if (b == std::string::npos) continue;
+            const auto e = r.find_last_not_of(' ');
+            if (first < 0) first = y;
+            last = y;
+            // Centred: the blanks either side differ by one at most.
+            EXPECT_LE(std::abs(static_cast<int>(b) - (c.cols - 1 - static_cast<int>(e))), 1)
+                << c.cols << "x" << c.rows << " row " << y << ": '" << r << "'";
+            if (!joined.empty()) joined += ' ';
+            joined += r.substr(b, e - b + 1);
+        }
+        EXPECT_EQ(joined.find("garbage"), std::string::npos) << "not cleared";
+        const std::string whole = text + std::to_string(c.cols) + "x" + std::to_string(c.rows) + ".";
+        if (c.rows >= 3 && c.cols >= 12) {
+            // Word-wrapped, so no word is cut and the message reads whole.
+            EXPECT_EQ(joined, whole) << c.cols << "x" << c.rows;
+            EXPECT_LE(std::abs(first - (c.rows - 1 - last)), 1) << "not centred vertically";
+        } else {
+            EXPECT_TRUE(joined.starts_with("Pleas")) << joined;
+        }
+    }
+}
+
+TEST(Terminfo, KeysAndCapabilitiesOfKnownTerminals)
+{
+    const pc::term::TermInfo xterm = pc::term::read_terminfo("xterm-256color");
+    ASSERT_TRUE(xterm.known);
+    EXPECT_TRUE(xterm.can_position);
+    EXPECT_TRUE(xterm.enter_ca.starts_with("\x1b[?1049h")) << xterm.enter_ca;
+    EXPECT_FALSE(xterm.hide_cursor.empty());
+
+    // The decoder fed with a terminal's own keys knows its odd ones.
+    const pc::term::TermInfo linux_console = pc::term::read_terminfo("linux");
+    ASSERT_TRUE(linux_console.known);
+    pc::term::KeyDecoder d;
+    for (const auto& [seq, key] : linux_console.keys) d.add_sequence(seq, key);
+    std::vector<pc::term::Input> out;
+    d.feed("\x1b[[A\x1b[[E\x1b[1~\x1b[4~", 0, out);
+    d.expire(1000, out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].key, (pc::Keystroke{0, 59}));
+    EXPECT_EQ(out[1].key, (pc::Keystroke{0, 63}));
+    EXPECT_EQ(out[2].key, pc::keys::Home);
+    EXPECT_EQ(out[3].key, pc::keys::End);
+
+    EXPECT_FALSE(pc::term::read_terminfo("no-such-terminal-anywhere").known);
+    EXPECT_FALSE(pc::term::read_terminfo("").known);
+    EXPECT_FALSE(pc::term::read_terminfo("dumb").can_position);
+}
+
+}  // namespace
