@@ -216,9 +216,8 @@ bool shows_top_of_picture(const pc::Frame& frame)
 }
 
 // What the load leaves; where a field is empty, any value will do.
-enum class Opens { no, yes, either };
 struct Expected {
-    Opens opens;  // no: the menu comes back without a display
+    bool opens;  // false: the menu comes back without a display
     std::optional<std::string> text;  // stored_text() after the load
     std::optional<int> x, y, maxy, attrib;
 };
@@ -251,10 +250,8 @@ std::string run_program(const Expected& want)
         return found;
     expect(h.frame(before_esc) == h.frame(menu), "the menu did not come back as it was");
     const bool displayed = h.frame(menu + 1) != h.frame(menu);
-    if (want.opens != Opens::either)
-        expect(displayed == (want.opens == Opens::yes),
-               displayed ? "something was shown for a file that cannot be opened"
-                         : "the picture was not shown");
+    expect(displayed == want.opens, displayed ? "something was shown for a file that cannot be opened"
+                                              : "the picture was not shown");
     if (!displayed) {
         expect(before_esc == menu + 2, "the menu did not come back at once");
         return found;
@@ -285,8 +282,8 @@ struct Case {
     bool unprivileged = false;
 };
 
-const Expected cannot_open{Opens::no, {}, {}, {}, {}, {}};
-const Expected blank{Opens::yes, "", 0, 0, 10, 7};
+const Expected cannot_open{false, {}, {}, {}, {}, {}};
+const Expected blank{true, "", 0, 0, 10, 7};
 
 // The file's bytes are made in the child, only for the case that runs.
 template <typename Make>
@@ -310,30 +307,28 @@ const Case cases[] = {
          write_file(p, "secret");
          fs::permissions(p, fs::perms::none);
      }, cannot_open, true},
-    // Every read of it fails (nothing is mapped at address 0): the loader
-    // gives up its first-read retries and shows an empty picture, unless the
-    // open already took the failure for a file that cannot be opened.
-    {"reads_fail", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
-     {Opens::either, "", 0, 0, 10, 7}},
+    // A regular file every read of which fails (nothing is mapped at address
+    // 0): the loader gives up its first-read retries and shows it empty.
+    {"reads_fail", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, blank},
     {"empty", bytes([] { return std::string(); }), blank},
     // A few sequences hide in random bytes, so only MAXY is certain.
     {"random_10mb", bytes([] { return random_bytes(10'000'000); }),
-     {Opens::yes, {}, {}, {}, 249, {}}},
+     {true, {}, {}, {}, 249, {}}},
     // Each "[" is a final byte: a run of sequences that do nothing.
     {"escape_brackets_1mb", bytes([] { return repeat("\x1b[", 500'000); }), blank},
     {"unfinished_sequence_1mb", bytes([] { return "\x1b[" + repeat("1;", 500'000); }), blank},
     {"line_feeds_100000", bytes([] { return repeat("\n", 100'000); }),
-     {Opens::yes, "", 0, 255, 249, 7}},
+     {true, "", 0, 255, 249, 7}},
     {"forward_255_times_10000", bytes([] { return repeat("\x1b[255C", 10'000) + "x\ny"; }),
-     {Opens::yes, "|y", 1, 1, 10, 7}},
+     {true, "|y", 1, 1, 10, 7}},
     // Five parameters count; the 95 after them would turn the text green.
     {"parameters_100", bytes([] { return "\x1b[1;31;44;5;37" + repeat(";32", 95) + "mA"; }),
-     {Opens::yes, "A", 1, 0, 10, 0x9F}},
+     {true, "A", 1, 0, 10, 0x9F}},
     {"lone_escape_at_end", bytes([] { return std::string("AB\x1b"); }),
-     {Opens::yes, "AB\x1b", 3, 0, 10, 7}},
+     {true, "AB\x1b", 3, 0, 10, 7}},
     {"nul_everywhere", bytes([] {
          return std::string("\0H\0\0E", 5) + std::string(100'000, '\0') + std::string("L\0L\0O\0", 6);
-     }), {Opens::yes, "HELLO", 5, 0, 10, 7}},
+     }), {true, "HELLO", 5, 0, 10, 7}},
 };
 // clang-format on
 
