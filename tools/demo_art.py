@@ -213,7 +213,7 @@ def descent():
     paint(58, H - 8, "/\xcf\\", g.RED)
     # the last line is the bottom of the scroll, where the picture turns
     c.fill(0, H - 1, 79, H - 1, 0x20, attr(g.BROWN, g.BROWN))
-    c.text(2, H - 1, "\x1e 476m \x1e  the floor", attr(g.YELLOW, g.BROWN))
+    c.text(2, H - 1, "\x1e 470m \x1e  the floor", attr(g.YELLOW, g.BROWN))
     c.text(62, H - 1, "tidewell/lantern", attr(g.BLACK, g.BROWN))
     # and the first names the piece
     c.text(2, 0, "DESCENT", attr(g.WHITE, g.BLACK))

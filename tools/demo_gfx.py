@@ -193,14 +193,6 @@ class Canvas:
                 else:
                     self.put(x, y, UPPER, attr(t, self.tone(x, y)))
 
-    def blit(self, other, x0, y0, transparent=None):
-        for y in range(other.h):
-            for x in range(other.w):
-                c = other.get(x, y)
-                if transparent is not None and c == transparent:
-                    continue
-                self.put(x0 + x, y0 + y, c[0], c[1])
-
 
 # ---- half-block pixels -------------------------------------------------------
 
@@ -238,11 +230,6 @@ class Pixels:
         if 0 <= x < self.w and 0 <= y < self.h:
             return self.p[y][x]
         return None
-
-    def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
 
     def to_canvas(self, canvas, x0=0, y0=0, keep=None):
         """Draw into canvas from text cell (x0, y0). Cell pairs that are both
