@@ -614,7 +614,9 @@ Backend* start(const char* program_name)
     // the cursor and the main screen.
     std::string leave = "\x18\x1b[m\x1b[r";
     leave += info.show_cursor.empty() ? "\x1b[?25h" : info.show_cursor;
-    leave += info.exit_ca;
+    // Without a screen of our own to leave (the Linux console), at least
+    // the picture does not stay behind.
+    leave += info.exit_ca.empty() ? std::string("\x1b[H\x1b[2J") : info.exit_ca;
     prepare(leave_bytes, leave);
 
     active = 1;

@@ -222,6 +222,8 @@ class WaysOut(unittest.TestCase, Restored):
             ("SIGHUP", signal.SIGHUP, None),
             ("Ctrl-C", signal.SIGINT, "C-c"),
             ("Ctrl-\\", signal.SIGQUIT, "C-\\"),
+            ("a crash", signal.SIGSEGV, None),
+            ("an abort", signal.SIGABRT, None),
         ]
         for name, sig, key in cases:
             with self.subTest(name), TermcheckRun() as run:
