@@ -115,8 +115,6 @@ def menu_canvas():
         d = min(x - 2, 77 - x)
         ch = g.LIGHT if d < 3 else g.MEDIUM if d < 7 else 0xC4
         c.put(x, 7, ch, g.attr(g.BLUE if ch != 0xC4 else g.LBLUE))
-    c.put(39, 7, 0xC2, g.attr(g.LBLUE))
-    c.put(40, 7, 0xC2, g.attr(g.LBLUE))
 
     # the list window: its sides break off beside the selected row and its
     # neighbours, and two pointers show where the selection stands
@@ -152,8 +150,10 @@ def menu_canvas():
     # a small lantern hangs between the windows, glowing
     lx = 26
     glow = g.attr(g.BROWN)
-    c.put(lx, 10, 0xC2, g.attr(g.DGREY))
-    c.put(lx, 11, 0xB3, g.attr(g.DGREY))
+    # on a chain from the rule under the title
+    c.put(lx, 7, 0xC2, g.attr(g.LBLUE))
+    for y in range(8, 12):
+        c.put(lx, y, 0xB3, g.attr(g.DGREY))
     c.text(lx - 1, 12, "\xdc\xdb\xdc", g.attr(g.BROWN))
     for y in (13, 14, 15):
         c.put(lx - 2, y, g.RIGHT, g.attr(g.BROWN))
