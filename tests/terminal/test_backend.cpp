@@ -84,7 +84,8 @@ private:
 // the test drives the terminal's other end meanwhile.
 class PtyChild {
 public:
-    PtyChild(int cols, int rows, std::function<std::string()> body) : screen(cols, rows)
+    PtyChild(int cols, int rows, std::function<std::string()> body, const char* term = "xterm-256color")
+        : screen(cols, rows)
     {
         int report[2];
         if (::pipe(report) != 0) std::abort();
@@ -94,7 +95,7 @@ public:
         pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             ::close(report[0]);
-            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("TERM", term, 1);
             ::unsetenv("COLORTERM");
             ::setenv("LANG", "C.UTF-8", 1);
             ::unsetenv("LC_ALL");
@@ -276,6 +277,26 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
     ASSERT_NE(off, std::string::npos);
     EXPECT_NE(child.output.find("\x1b[?25h", off), std::string::npos);
     EXPECT_NE(child.output.find("\x1b[?1049l", off), std::string::npos);
+}
+
+TEST(TerminalBackend, NoMouseWhereTheTerminalHasNone)
+{
+    PtyChild child(
+        80, 25,
+        [] {
+            take_terminal();
+            const std::uint16_t reset = pc::mouse_reset();
+            pc::show();
+            pc::read_key();
+            const pc::MouseState m = pc::mouse_state();
+            return std::to_string(reset) + " " + std::to_string(m.x + m.y + m.buttons);
+        },
+        "vt100");
+    ASSERT_TRUE(child.pump_until([&] { return !child.output.empty(); }));
+    // A report typed anyway is no key, and moves no mouse.
+    child.type("\x1b[<0;20;10M" "x");
+    EXPECT_EQ(child.finish(), "0 0");
+    EXPECT_EQ(child.output.find("\x1b[?1003h"), std::string::npos) << "mouse reporting turned on";
 }
 
 TEST(TerminalBackend, ResizeShowsANoticeThenTheScreenCentred)
