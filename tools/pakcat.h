@@ -3,6 +3,7 @@
 // and MAXY as the loader left them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ inline void dump_cells(std::string& out)
 inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
 {
     const bool colour = mode != pc::term::ColorMode::none;
+    // Making a sequence costs far more than copying one, and a picture uses
+    // few attributes many times over.
+    std::array<std::string, 256> sgr;
     for (int line = 0; line <= MAXY && line < viewer::lines; ++line) {
         char ascii = ' ';
         auto glyph = [&](int column) {
@@ -79,7 +83,9 @@ inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
             if (colour && attr != shown) {
                 // Blink is asked for as it stands; terminals that cannot blink
                 // show the colours steady, which is better than not at all.
-                out += pc::term::sgr_for(attr, mode, true);
+                if (sgr[attr].empty())
+                    sgr[attr] = pc::term::sgr_for(attr, mode, true);
+                out += sgr[attr];
                 shown = attr;
             }
             out += glyph(column);
