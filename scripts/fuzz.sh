@@ -22,7 +22,11 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
       -DPAKSHOW_FUZZ=ON -DPAKSHOW_SANITIZE=ON -DPAKSHOW_TESTS=ON -DPAKSHOW_BENCH=OFF \
       -DPAKSHOW_WERROR=OFF >/dev/null
-cmake --build "$build" --target fuzz_loader -j"$(nproc)"
+cmake --build "$build" --target fuzz_loader -j"$(nproc)" >"$build/build.log" 2>&1 || {
+    tail -n 40 "$build/build.log" >&2
+    echo "fuzz.sh: building fuzz_loader failed (log: $build/build.log)" >&2
+    exit 1
+}
 fuzzer=$build/tests/fuzz/fuzz_loader
 [ -x "$fuzzer" ] || { echo "fuzz.sh: $fuzzer was not built" >&2; exit 1; }
 
@@ -69,10 +73,19 @@ if [ $status -ne 0 ]; then
     exit 1
 fi
 
+# Keep only the inputs that add coverage, so the kept corpus stays small
+# however many runs it has seen.
+rm -rf "$corpus.min"
+mkdir -p "$corpus.min"
+if "$fuzzer" -merge=1 "${options[@]}" "$corpus.min" "$corpus" >"$build/merge.log" 2>&1; then
+    rm -rf "$corpus"
+    mv "$corpus.min" "$corpus"
+fi
+
 last=$(grep -E '^#[0-9]+[[:space:]]' "$build/fuzz.log" | grep 'cov:' | tail -n 1)
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz.log")
 speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$build/fuzz.log")
 cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
 ft=$(echo "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
 units=$(echo "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
-echo "fuzz.sh: ${runs:-?} executions in $seconds s (${speed:-?}/s), cov: ${cov:-?} ft: ${ft:-?}, corpus ${units:-?} inputs, no crash"
+echo "fuzz.sh: ${runs:-?} executions in $seconds s (${speed:-?}/s), cov: ${cov:-?} ft: ${ft:-?}, corpus ${units:-?} inputs ($(find "$corpus" -type f | wc -l) kept), no crash"
