@@ -67,6 +67,9 @@ namespace viewer {
 // as the data left them and does not close the stream.
 void reset_state();
 void load(services::FILE* stream);
+// The reset alone, without clearing the virtual screen: VIEW blacks out the
+// real screen between the two.
+void reset_fields();
 
 // The picture's size: ten pages of 80 columns by 25 rows.
 constexpr int pages = 10;

@@ -1,6 +1,4 @@
-// The file loader: an art file, byte by byte, into the virtual screen, then
-// the display.
-#include "text/TEXT.h"
+// The file loader: an art file, byte by byte, into the virtual screen.
 #include "viewer/PAKSHOW.h"
 
 services::FILE* ANSI = nullptr;
@@ -11,7 +9,9 @@ namespace {
 // the file is taken as empty: a stream that keeps failing must not hang us.
 constexpr int first_read_tries = 3;
 
-void reset_fields()
+}  // namespace
+
+void viewer::reset_fields()
 {
     PAGE = 0;
     MAXY = 10;
@@ -23,6 +23,8 @@ void reset_fields()
     BLINK = 0;
     ATTRIB = 7;
 }
+
+namespace {
 
 // A character at the cursor. Outside the picture (right of column 79, below
 // line 249) nothing is written, but X still counts on, so that the rest of
@@ -49,7 +51,7 @@ bool data_ended(services::FILE* stream)
 
 void viewer::reset_state()
 {
-    reset_fields();
+    viewer::reset_fields();
     CLEARSCR();
 }
 
@@ -105,24 +107,4 @@ void viewer::load(services::FILE* stream)
         if (Y > MAXY)
             MAXY = static_cast<byte>(Y < lines ? Y : lines - 1);
     }
-}
-
-void VIEW(std::int16_t Num)
-{
-    if (Num < 0 || Num >= ENTRIES)
-        return;
-
-    reset_fields();
-    CLRTXTSCR(0, 0);
-    CLEARSCR();
-
-    ANSI = services::fopen(OPENNAME[Num], OPENMODE[Num]);
-    if (ANSI == nullptr)
-        return;
-    viewer::load(ANSI);
-    services::fclose(ANSI);
-    // Nothing reads the closed stream; no pointer to it is left lying about.
-    ANSI = nullptr;
-
-    MORE();
 }
