@@ -108,7 +108,7 @@ void load_file(benchmark::State& state, Pattern pattern)
     }
     const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["MB/s"] = benchmark::Counter(bytes / megabyte, benchmark::Counter::kIsRate);
+    state.counters["MB"] = benchmark::Counter(bytes / megabyte, benchmark::Counter::kIsRate);
     state.counters["MAXY"] = MAXY;
 }
 
