@@ -149,9 +149,14 @@ void on_fatal(int sig)
 void on_continue(int)
 {
     if (!active) return;
-    // Continued in the background: take the terminal when brought back to
-    // the foreground, which sends SIGCONT again.
-    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) return;
+    // Continued in the background (bg): the terminal is the shell's now, and
+    // drawing or reading there would only meet it. Stop again at once, as a
+    // job that needs its terminal does; fg continues us in the foreground
+    // and this handler takes the terminal then.
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
+        ::raise(SIGTTIN);
+        return;
+    }
     enter_terminal();
     resumed = 1;
     wake();
@@ -460,20 +465,22 @@ private:
             while (::read(wake_read, buf, sizeof buf) > 0) {
             }
         }
-        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) read_input();
+        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            read_input((fds[0].revents & (POLLHUP | POLLERR)) != 0);
         std::vector<Input>& events = events_;
         events.clear();
         decoder_.expire(clock_ms(), events);
         deliver(events);
     }
 
-    void read_input()
+    void read_input(bool hung_up)
     {
         char buf[4096];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-        // Suspended and continued in the background: reading would stop us
-        // again, which is right; anything else means the terminal is gone.
+        // Nothing there after all: the bytes went to someone else. Only a
+        // terminal that is gone reads as empty and reports the hang-up too.
+        if (n == 0 && !hung_up) return;
         if (n <= 0) hang_up();
         events_.clear();
         decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), clock_ms(), events_);
@@ -599,7 +606,11 @@ Backend* start(const char* program_name)
     raw_modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw_modes.c_cflag |= CS8;
-    raw_modes.c_cc[VMIN] = 1;
+    // A read never waits: input is waited for in ppoll, where signals and
+    // the blink timer get through. A read that blocked after the bytes
+    // ppoll saw went elsewhere (to the shell, while we were stopped) would
+    // hold the program until the next key, and then swallow that key.
+    raw_modes.c_cc[VMIN] = 0;
     raw_modes.c_cc[VTIME] = 0;
 
     const ColorMode mode = detect_color_mode(term, std::getenv("COLORTERM"));

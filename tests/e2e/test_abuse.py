@@ -388,6 +388,37 @@ class PakshowAbuse(unittest.TestCase):
         self.v.wait_selected(self.tall)
         self.quit_from_menu()
 
+    def test_suspend_bg_then_fg(self):
+        # Continued in the background, the viewer must not draw over the
+        # shell nor wait in a read the shell has already answered: it stops
+        # again, and fg brings it back whole, taking the very next key.
+        self.start_pakshow()
+        self.v.open_tall_picture()
+        self.v.wait_scrolling()
+        self.s.send_keys("C-z")
+
+        def state():
+            try:
+                with open("/proc/%d/stat" % self.pid) as f:
+                    return f.read().rsplit(")", 1)[1].split()[0]
+            except OSError:
+                return None
+        self.s.wait_until(lambda: state() == "T", what="pakshow to stop")
+        self.s.send_text("bg")
+        self.s.send_keys("Enter")
+        # bg continues it; it finds the terminal taken and stops once more.
+        time.sleep(0.5)
+        self.s.wait_until(lambda: state() == "T", what="pakshow to stop again in the background")
+        self.assertEqual(self.pane_flags(), self.flags)
+        self.assertEqual(self.s.tty_modes(), self.modes)
+        self.s.send_text("fg")
+        self.s.send_keys("Enter")
+        self.s.wait_until(lambda: self.v.window() is not None, what="the picture repainted")
+        self.v.wait_scrolling()
+        self.s.send_keys("Space")
+        self.v.wait_selected(self.tall)
+        self.quit_from_menu()
+
 
 if __name__ == "__main__":
     unittest.main()
