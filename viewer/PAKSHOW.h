@@ -71,6 +71,12 @@ void load(services::FILE* stream);
 // real screen between the two.
 void reset_fields();
 
+// Cells written at the cursor (stores and erases), and loads begun: with
+// them the clear-screen sequence knows when a clear would change nothing,
+// so that a file of nothing but clears loads as fast as any other.
+extern std::uint32_t cell_writes;
+extern std::uint32_t loads_begun;
+
 // The picture's size: ten pages of 80 columns by 25 rows.
 constexpr int pages = 10;
 constexpr int columns = 80;

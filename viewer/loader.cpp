@@ -31,8 +31,10 @@ namespace {
 // an over-wide line falls outside too instead of wrapping into the picture.
 void store(byte b)
 {
-    if (X < viewer::columns && Y < viewer::lines && PAGE >= 0 && PAGE < viewer::pages)
+    if (X < viewer::columns && Y < viewer::lines && PAGE >= 0 && PAGE < viewer::pages) {
         SCREEN[PAGE][X][Y % viewer::page_rows] = Word{ATTRIB, b};
+        ++viewer::cell_writes;
+    }
     X = viewer::clamp_coord(X + 1);
 }
 
@@ -60,6 +62,7 @@ void viewer::load(services::FILE* stream)
     ANSI = stream;
     if (ANSI == nullptr)
         return;
+    ++loads_begun;
 
     byte current = static_cast<byte>(services::fgetc(ANSI));
     for (int tries = 1; services::ferror(ANSI) != 0; ++tries) {

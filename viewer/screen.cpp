@@ -20,6 +20,9 @@ std::int16_t PAGE = 0;
 std::int16_t SAVEX = 0;
 std::int16_t SAVEY = 0;
 
+std::uint32_t viewer::cell_writes = 0;
+std::uint32_t viewer::loads_begun = 0;
+
 void CLEARSCR()
 {
     for (auto& page : SCREEN)

@@ -12,7 +12,8 @@
 namespace {
 
 // The tests run in tests/viewer of the source tree.
-const std::string pack_dir = "../../pack/";
+// The demo pack of the source tree, wherever the tests are run from.
+const std::string pack_dir = PAKSHOW_SOURCE_DIR "/pack/";
 
 std::vector<std::string> catalogue_files()
 {

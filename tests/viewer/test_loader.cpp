@@ -199,6 +199,13 @@ const Case byte_cases[] = {
      1, 0, 30, 0x47, 0x47},
     {"ClearThenOnAnotherPage", rep(40, "\n") + CSI + "2J" + CSI + "30;1HZ", {{29, 0, "Z", 7}},
      1, 29, 40},
+    // A clear right after a clear changes nothing and may be saved, but one
+    // after anything was written, or in another colour, must still clear.
+    {"ClearAfterStoresClearsThem", CSI + "2Jab" + CSI + "2JZ", {{0, 0, "Z", 7}}, 1, 0, 10},
+    {"ClearAfterEraseClearsIt", CSI + "2J" + CSI + "41m" + CSI + "K" + CSI + "0m" + CSI + "2JZ",
+     {{0, 0, "Z", 7}}, 1, 0, 10},
+    {"ClearAgainInAnotherColour", CSI + "2J" + CSI + "44m" + CSI + "2J" + CSI + "2JZ",
+     {{0, 0, "Z", 0x17}}, 1, 0, 10, 0x17, 0x17},
     {"ClearNeedsTheTwo", "ab" + CSI + "J" + CSI + "0J" + CSI + "1JZ", {{0, 0, "abZ", 7}}, 3, 0, 10},
 
     // Graphic rendition.
