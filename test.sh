@@ -5,10 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/prereqs.sh
-need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-
 full=0
 [ "${1:-}" = "--full" ] && full=1
+if [ $full -eq 1 ]; then
+    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+else
+    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+fi
 jobs=$(nproc)
 
 run_suite() {

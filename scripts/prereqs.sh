@@ -41,5 +41,7 @@ BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-con
                 libncurses-dev:pc=tinfo)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
-               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
-               clang:cmd=clang++ libclang-rt-14-dev:file=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a)
+               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3)
+# The fuzzer (test.sh --full): clang with its libFuzzer runtime.
+FUZZ_PACKAGES=(clang:cmd=clang++
+               libclang-rt-14-dev:file=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a)
