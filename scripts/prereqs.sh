@@ -17,9 +17,9 @@ have_check() {
 
 need_packages() {
     local what="$1"; shift
-    local missing=() spec
-    for spec in "$@"; do
-        have_check "${spec#*:}" || missing+=("${spec%%:*}")
+    local missing=() entry
+    for entry in "$@"; do
+        have_check "${entry#*:}" || missing+=("${entry%%:*}")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
