@@ -23,13 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session  # noqa: E402
-
-BUILD = os.environ.get("PAKSHOW_BUILD", "")
-SOURCE = os.environ.get("PAKSHOW_SOURCE",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAKCAT = os.path.join(BUILD, "tools", "pakcat")
-PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
-PACK = os.path.join(SOURCE, "pack")
+from common import PAKCAT, PAKSHOW, PACK  # noqa: E402
 
 
 def random_bytes(size, seed=8):

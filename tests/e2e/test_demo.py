@@ -19,12 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, rgb, samples  # noqa: E402
-
-BUILD = os.environ.get("PAKSHOW_BUILD", "")
-SOURCE = os.environ.get("PAKSHOW_SOURCE",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
-PACK = os.path.join(SOURCE, "pack")
+from common import PAKSHOW, PACK  # noqa: E402
 
 # The PC colours the pieces use, as the true-colour terminal shows them.
 WHITE, YELLOW, BROWN, BLACK = (255, 255, 255), (255, 255, 85), (170, 85, 0), (0, 0, 0)

@@ -20,22 +20,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, rgb  # noqa: E402
+from common import SOURCE, BUILD, PAKSHOW, PAKGEN, PC_RGB, glyph  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.path.abspath(os.environ.get("PAKSHOW_BUILD", os.path.join(HERE, "..", "..", "build")))
-SOURCE = os.path.abspath(os.environ.get("PAKSHOW_SOURCE", os.path.join(HERE, "..", "..")))
-PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
-PAKGEN = os.path.join(BUILD, "tools", "pakgen")
-
-PC_RGB = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]  # fmt: skip
 BLACK, DARK_GREY, BRIGHT_WHITE = PC_RGB[0], PC_RGB[8], PC_RGB[15]
 
-CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 
 # The shell stays in the pane afterwards, so that the terminal's state is
 # what the program left, not what tmux makes of a dead pane.
@@ -47,16 +35,6 @@ echo $? > "$DIR/status"
 stty -g > "$DIR/after"
 exec sleep 60
 """
-
-
-def glyph(code):
-    if code < 0x20:
-        return CONTROL_GLYPHS[code]
-    if code == 0x7F:
-        return "⌂"
-    if code == 0xFF:
-        return " "
-    return bytes([code]).decode("cp437")
 
 
 def pack_folder():

@@ -16,35 +16,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, xterm256_rgb  # noqa: E402
-
-BUILD = os.environ.get("PAKSHOW_BUILD", "")
-SOURCE = os.environ.get("PAKSHOW_SOURCE",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAKCAT = os.path.join(BUILD, "tools", "pakcat")
-PACK = os.path.join(SOURCE, "pack")
+from common import PAKCAT, PACK, PC_RGB, glyph  # noqa: E402
 
 # A piece of every colour with bold and blink, and the glyph chart.
 PIECES = ["PALETTE.ANS", "CP437.ANS"]
-
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
-
-CONTROL_GLYPHS = (" \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
-                  "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
-
-
-def glyph(ch):
-    if ch < 0x20:
-        return CONTROL_GLYPHS[ch]
-    if ch == 0x7F:
-        return "\u2302"
-    if ch == 0xFF:
-        return " "  # the blank of code page 437, sent as a plain one
-    return bytes([ch]).decode("cp437")
 
 
 def cell_dump(piece):
@@ -96,8 +71,8 @@ class PakcatInTmux(unittest.TestCase):
                             attr = grid[y][x][0]
                             c = screen.cell(x, y)
                             where = "line %d column %d, attribute %02X" % (y, x, attr)
-                            self.assertTrue(colour_ok(c.fg, PALETTE[attr & 15]), "fg %s at %s" % (c.fg, where))
-                            self.assertTrue(colour_ok(c.bg, PALETTE[(attr >> 4) & 7]), "bg %s at %s" % (c.bg, where))
+                            self.assertTrue(colour_ok(c.fg, PC_RGB[attr & 15]), "fg %s at %s" % (c.fg, where))
+                            self.assertTrue(colour_ok(c.bg, PC_RGB[(attr >> 4) & 7]), "bg %s at %s" % (c.bg, where))
                             self.assertEqual(c.blink, attr >= 0x80, where)
 
 

@@ -20,30 +20,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, rgb, samples  # noqa: E402
+from common import TERMCHECK, PC_RGB, glyph  # noqa: E402
 
-BUILD = os.environ.get("PAKSHOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-TERMCHECK = os.path.abspath(os.path.join(BUILD, "tests", "termcheck", "termcheck"))
-
-PC_RGB = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]  # fmt: skip
-
-# The glyphs of the control codes; 80h-FEh are Python's own cp437 codec.
-CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 HEX = "0123456789ABCDEF"
-
-
-def glyph(code):
-    if code < 0x20:
-        return CONTROL_GLYPHS[code]
-    if code == 0x7F:
-        return "⌂"
-    if code == 0xFF:
-        return " "  # a blank, however it is sent
-    return bytes([code]).decode("cp437")
 
 
 WRAPPER = r"""#!/bin/sh

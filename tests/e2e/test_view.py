@@ -21,12 +21,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session  # noqa: E402
+from common import PAKSHOW, PACK, SOURCE  # noqa: E402
 
-BUILD = os.environ.get("PAKSHOW_BUILD", "")
-SOURCE = os.environ.get("PAKSHOW_SOURCE",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
-PACK = os.path.join(SOURCE, "pack")
 
 TALL = 2      # the entry whose file becomes our picture
 MISSING = 3   # the entry whose file is taken away
