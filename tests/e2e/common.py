@@ -23,6 +23,20 @@ PC_RGB = [
     (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
 ]  # fmt: skip
 
+def catalogue():
+    """The demo pack's entries as the menu lists them: (display name, file name)."""
+    entries = []
+    with open(os.path.join(PACK, "CATALOG.TXT"), encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            name = line.split("|")[0]
+            base, ext = name.split(".")
+            entries.append((base.ljust(8) + "." + ext.ljust(3), name))
+    return entries
+
+
 # The glyphs of the control codes; 80h-FEh are Python's own cp437 codec.
 CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 

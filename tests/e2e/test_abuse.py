@@ -23,7 +23,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session  # noqa: E402
-from common import PAKCAT, PAKSHOW, PACK  # noqa: E402
+from common import PAKCAT, PAKSHOW, PACK, catalogue  # noqa: E402
 
 
 def random_bytes(size, seed=8):
@@ -151,20 +151,6 @@ PANE_FLAGS = ("alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag"
               "mouse_any_flag", "mouse_button_flag", "mouse_all_flag", "mouse_standard_flag",
               "mouse_sgr_flag", "mouse_utf8_flag", "origin_flag", "wrap_flag",
               "scroll_region_upper", "scroll_region_lower")
-
-
-def catalogue():
-    """The demo pack's entries as the menu lists them: (display name, file name)."""
-    entries = []
-    with open(os.path.join(PACK, "CATALOG.TXT"), encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\r\n")
-            if not line.strip() or line.startswith("#"):
-                continue
-            name = line.split("|")[0]
-            base, ext = name.split(".")
-            entries.append((base.ljust(8) + "." + ext.ljust(3), name))
-    return entries
 
 
 def tallest_entry():

@@ -19,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session, rgb, samples  # noqa: E402
-from common import PAKSHOW, PACK  # noqa: E402
+from common import PAKSHOW, PACK, catalogue  # noqa: E402
 
 # The PC colours the pieces use, as the true-colour terminal shows them.
 WHITE, YELLOW, BROWN, BLACK = (255, 255, 255), (255, 255, 85), (170, 85, 0), (0, 0, 0)
@@ -28,21 +28,10 @@ WHITE, YELLOW, BROWN, BLACK = (255, 255, 255), (255, 255, 85), (170, 85, 0), (0,
 DEPTH = re.compile(r"\u251c\u2500(\d+)m")
 
 
-def catalogue():
-    names = []
-    with open(os.path.join(PACK, "CATALOG.TXT"), encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\r\n")
-            if line.strip() and not line.startswith("#"):
-                base, ext = line.split("|")[0].split(".")
-                names.append(base.ljust(8) + "." + ext.ljust(3))
-    return names
-
-
 @unittest.skipUnless(os.access(PAKSHOW, os.X_OK), "pakshow is not built in PAKSHOW_BUILD")
 class DemoPack(unittest.TestCase):
     def setUp(self):
-        self.names = catalogue()
+        self.names = [display for display, _ in catalogue()]
         self.s = Session([os.path.abspath(PAKSHOW)], cwd=PACK, env={"COLORTERM": "truecolor"})
         self.s.start()
 

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session  # noqa: E402
-from common import PAKSHOW, PACK, SOURCE  # noqa: E402
+from common import PAKSHOW, PACK, SOURCE, catalogue  # noqa: E402
 
 
 TALL = 2      # the entry whose file becomes our picture
@@ -29,20 +29,6 @@ MISSING = 3   # the entry whose file is taken away
 LINES = 150   # lines of the picture: MAXY 149, so the top line runs 0..125
 
 LABEL = re.compile(r"L(\d{3}) ")
-
-
-def catalogue():
-    """The demo pack's entries as the menu lists them: (display name, file name)."""
-    entries = []
-    with open(os.path.join(PACK, "CATALOG.TXT"), encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\r\n")
-            if not line.strip() or line.startswith("#"):
-                continue
-            name = line.split("|")[0]
-            base, ext = name.split(".")
-            entries.append((base.ljust(8) + "." + ext.ljust(3), name))
-    return entries
 
 
 def numbered_picture():

@@ -14,6 +14,7 @@
 #include "services/services.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
+#include "tests/viewer/load_bytes.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ std::string labelled_picture(int last)
             out += '\n';
     }
     return out;
-}
-
-void load_bytes(const std::string& data)
-{
-    viewer::reset_state();
-    services::FILE* f = services::open_memory(data.data(), data.size());
-    ASSERT_NE(f, nullptr);
-    viewer::load(f);
-    services::fclose(f);
 }
 
 bool row_shows_line(const pc::Frame& frame, int row, int line)

@@ -10,6 +10,7 @@
 
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
+#include "tests/viewer/load_bytes.h"
 
 namespace {
 
@@ -42,15 +43,6 @@ std::string rep(int n, const std::string& s)
 
 const std::string CSI = "\x1b[";
 const std::string letters80 = rep(8, "abcdefghij");
-
-void load_bytes(const std::string& data)
-{
-    viewer::reset_state();
-    services::FILE* f = services::open_memory(data.data(), data.size());
-    ASSERT_NE(f, nullptr);
-    viewer::load(f);
-    services::fclose(f);
-}
 
 const Word& cell(int line, int column)
 {
