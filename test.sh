@@ -6,7 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/prereqs.sh
 full=0
-[ "${1:-}" = "--full" ] && full=1
+case "${1:-}" in
+    "") ;;
+    --full) full=1 ;;
+    *) echo "test.sh: unknown argument '$1' (usage: ./test.sh [--full])" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "test.sh: one argument at most (usage: ./test.sh [--full])" >&2; exit 2; }
 if [ $full -eq 1 ]; then
     need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 else
@@ -16,6 +21,7 @@ jobs=$(nproc)
 
 run_suite() {
     local build="$1"; shift
+    # Configure's own output is quiet, its warnings are not.
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$build" -j"$jobs"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
@@ -25,8 +31,6 @@ run_suite build/test
 if [ $full -eq 1 ]; then
     echo "== the suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
     run_suite build/asan -DPAKSHOW_SANITIZE=ON -DPAKSHOW_BENCH=OFF
-    if [ -x scripts/fuzz.sh ]; then
-        echo "== fuzzing"
-        scripts/fuzz.sh
-    fi
+    echo "== fuzzing"
+    scripts/fuzz.sh
 fi

@@ -4,13 +4,16 @@
 #
 # usage: need_packages "<what>" pkg:check pkg:check ...
 #   check is  cmd=NAME  (a program on PATH),  pc=NAME  (a pkg-config module)
-#   or  file=PATH  (a header or library that must exist).
+#   or  file=PATH  (a header or library that must exist), or  fuzzer=clang++
+#   (that compiler links libFuzzer: it is asked where its runtime lives).
 
 have_check() {
     case "$1" in
         cmd=*) command -v "${1#cmd=}" >/dev/null 2>&1 ;;
         pc=*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${1#pc=}" ;;
         file=*) [ -e "${1#file=}" ] ;;
+        fuzzer=*) command -v "${1#fuzzer=}" >/dev/null 2>&1 &&
+                  [ -e "$("${1#fuzzer=}" -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;
         *) return 1 ;;
     esac
 }
@@ -44,4 +47,4 @@ TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3)
 # The fuzzer (test.sh --full): clang with its libFuzzer runtime.
 FUZZ_PACKAGES=(clang:cmd=clang++
-               libclang-rt-14-dev:file=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a)
+               libclang-rt-14-dev:fuzzer=clang++)

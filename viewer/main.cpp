@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
-#include "pc/term_backend.h"
+#include "pc/terminal/backend.h"
 #include "viewer/PAKSHOW.h"
 
 int main(int argc, char** argv)

@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "pc/pc.h"
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/headless.h"
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pakcat.h"
+#include "tools/pakcat/pakcat.h"
 
 namespace {
 

@@ -11,8 +11,8 @@ SOURCE = os.path.abspath(os.environ.get("PAKSHOW_SOURCE", os.path.join(HERE, "..
 BUILD = os.path.abspath(os.environ.get("PAKSHOW_BUILD", os.path.join(SOURCE, "build", "test")))
 
 PAKSHOW = os.path.join(BUILD, "viewer", "pakshow")
-PAKCAT = os.path.join(BUILD, "tools", "pakcat")
-PAKGEN = os.path.join(BUILD, "tools", "pakgen")
+PAKCAT = os.path.join(BUILD, "tools", "pakcat", "pakcat")
+PAKGEN = os.path.join(BUILD, "tools", "pakgen", "pakgen")
 TERMCHECK = os.path.join(BUILD, "tests", "termcheck", "termcheck")
 PACK = os.path.join(SOURCE, "pack")
 

@@ -1,7 +1,7 @@
 // The terminal backend in a real pseudo-terminal: a child process takes the
 // pty as its terminal, the test types into it and reads what it draws
 // through libvterm, the way a person would see it.
-#include "pc/term_backend.h"
+#include "pc/terminal/backend.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/term_keys.h"
+#include "pc/terminal/keys.h"
 
 namespace {
 

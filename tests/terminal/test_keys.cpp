@@ -1,6 +1,6 @@
 // The key decoder: what terminals send, and the PC keystrokes and mouse
 // events that must come out of it.
-#include "pc/term_keys.h"
+#include "pc/terminal/keys.h"
 
 #include <gtest/gtest.h>
 

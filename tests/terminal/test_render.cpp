@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // prepared in advance, sets the terminal's modes, sets a flag and writes a
 // byte into a pipe that wakes the waits. Everything else (resize, repaint
 // after a resume) happens in the program's own thread, at its next wait.
-#include "pc/term_backend.h"
+#include "pc/terminal/backend.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/term_keys.h"
-#include "pc/term_render.h"
+#include "pc/terminal/keys.h"
+#include "pc/terminal/render.h"
 
 namespace pc::term {
 

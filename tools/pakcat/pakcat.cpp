@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/term_render.h"
-#include "tools/pakcat.h"
+#include "pc/terminal/render.h"
+#include "tools/pakcat/pakcat.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {

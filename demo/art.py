@@ -9,8 +9,8 @@ picture, and that the pack as a whole exercises everything the viewer does.
 
 import math
 
-import demo_gfx as g
-from demo_gfx import attr, Canvas, Pixels, Rng, Writer, encode, sauce
+import gfx as g
+from gfx import attr, Canvas, Pixels, Rng, Writer, encode, sauce
 
 GROUP = "Lantern"
 DATE = "19960412"

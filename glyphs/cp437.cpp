@@ -1,13 +1,15 @@
-// The PC character set on a terminal: one table of the 256 glyphs, their
+// The PC character set: one table of the 256 glyphs, their
 // UTF-8 spellings, ASCII stand-ins, and the way back for typed text.
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "pc/term_render.h"
+#include "glyphs/cp437.h"
 
-namespace pc::term {
+namespace glyphs {
 namespace {
+
+using byte = std::uint8_t;
 
 // The PC's glyphs, control codes included: on the PC every code is a
 // picture, and art files use the smileys, arrows and suits as pictures.
@@ -142,11 +144,11 @@ int lookup(const std::array<std::pair<char32_t, byte>, N>& map, char32_t cp) {
 
 }  // namespace
 
-char32_t cp437_to_unicode(byte ch) { return cp437[ch]; }
+char32_t cp437_to_unicode(std::uint8_t ch) { return cp437[ch]; }
 
-std::string_view glyph_utf8(byte ch) { return {utf8_glyphs.text[ch].data(), utf8_glyphs.len[ch]}; }
+std::string_view glyph_utf8(std::uint8_t ch) { return {utf8_glyphs.text[ch].data(), utf8_glyphs.len[ch]}; }
 
-char glyph_ascii(byte ch) { return ascii[ch]; }
+char glyph_ascii(std::uint8_t ch) { return ascii[ch]; }
 
 int cp437_from_unicode(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
@@ -154,4 +156,4 @@ int cp437_from_unicode(char32_t cp) {
     return lookup(reverse.map, cp);
 }
 
-}  // namespace pc::term
+}  // namespace glyphs

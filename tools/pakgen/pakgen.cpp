@@ -33,7 +33,7 @@
 #include <system_error>
 #include <vector>
 
-#include "pc/term_render.h"
+#include "glyphs/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +54,7 @@ std::optional<std::uint8_t> cp437_from(char32_t cp)
 {
     if (cp < 0x20 || cp == 0x7F)
         return std::nullopt;
-    const int c = pc::term::cp437_from_unicode(cp);
+    const int c = glyphs::cp437_from_unicode(cp);
     if (c <= 0)
         return std::nullopt;
     return static_cast<std::uint8_t>(c);

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 
 #include <curses.h>
 #include <term.h>

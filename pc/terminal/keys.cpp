@@ -4,12 +4,12 @@
 // forms of newer keyboard protocols, and whatever the terminfo entry names.
 // Anything else a terminal may send (mouse reports, focus, paste markers,
 // replies, strings) is recognised by its grammar and never becomes a key.
-#include "pc/term_keys.h"
+#include "pc/terminal/keys.h"
 
 #include <algorithm>
 #include <array>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 
 namespace pc::term {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "glyphs/cp437.h"
 #include "pc/pc.h"
 
 namespace pc::term {
@@ -70,19 +71,12 @@ std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink);
 
 // ---- glyphs ----------------------------------------------------------------
 
-// The CP437 glyph of a character code as a Unicode code point: control codes
-// are glyphs too (1 smiley ... 7F house); 00h shows as a blank.
-char32_t cp437_to_unicode(byte ch);
-// The same as UTF-8 text of one character cell. The blank codes 00h, 20h and
-// FFh are all a plain space, the cheapest blank to send.
-std::string_view glyph_utf8(byte ch);
-// A readable printable-ASCII stand-in for a locale that is not UTF-8:
-// + - | = for frames, # for blocks, letters without their accents.
-char glyph_ascii(byte ch);
-// Typed text back to the character set: -1 where CP437 has no such glyph.
-// Code points below 80h are themselves; a few look-alikes (Greek beta for
-// sharp s, micro sign and mu, n-ary sum and Sigma) are accepted too.
-int cp437_from_unicode(char32_t cp);
+// The glyph table is its own library; the renderer and the decoder name it
+// as their own.
+using glyphs::cp437_to_unicode;
+using glyphs::glyph_utf8;
+using glyphs::glyph_ascii;
+using glyphs::cp437_from_unicode;
 
 // ---- the renderer ----------------------------------------------------------
 

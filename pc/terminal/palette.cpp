@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 
 namespace pc::term {
 

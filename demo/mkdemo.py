@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Makes the demo pack: pack/CATALOG.TXT, pack/MENU.BIN and the art files.
 
-    tools/mkdemo.py [--out DIR]       write the pack (default: pack/ beside tools/)
-    tools/mkdemo.py --check [--out DIR]
+    demo/mkdemo.py [--out DIR]       write the pack (default: pack/ beside demo/)
+    demo/mkdemo.py --check [--out DIR]
                                       make everything in memory and compare it
                                       with the files on disk; read every piece
                                       back through a model of the viewer's
                                       loader and check it shows as drawn
-    tools/mkdemo.py --preview NAME    show a piece (or MENU.BIN) in a true-colour
+    demo/mkdemo.py --preview NAME    show a piece (or MENU.BIN) in a true-colour
                                       terminal, as the loader lays it out
 
 Deterministic: no clock, no system randomness, the same bytes on every run.
@@ -19,7 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import demo_gfx as g  # noqa: E402
+import gfx as g  # noqa: E402
+import art  # noqa: E402
 
 # clang-format off
 # The list in menu order: file, author, description. Authors are kept as
@@ -216,14 +217,9 @@ def check_menu(data):
 def pack_files():
     """Every file of the pack, name to bytes."""
     files = {"CATALOG.TXT": catalog_text(), "MENU.BIN": menu_bin()}
-    try:
-        import demo_art
-    except ImportError:
-        demo_art = None
-    if demo_art is not None:
-        for name, _, _ in CATALOG:
-            if name in demo_art.PIECES:
-                files[name] = demo_art.PIECES[name].data()
+    for name, _, _ in CATALOG:
+        if name in art.PIECES:
+            files[name] = art.PIECES[name].data()
     return files
 
 
@@ -231,15 +227,10 @@ def check(files, outdir):
     check_catalog()
     check_menu(files["MENU.BIN"])
     problems = []
-    try:
-        import demo_art
-    except ImportError:
-        demo_art = None
-    if demo_art is not None:
-        named = {n for n, _, _ in CATALOG}
-        problems += ["%s: named in the catalogue, never drawn" % n for n in sorted(named - set(demo_art.PIECES))]
-        problems += ["%s: drawn, not in the catalogue" % n for n in sorted(set(demo_art.PIECES) - named)]
-        problems += demo_art.check_all(files)
+    named = {n for n, _, _ in CATALOG}
+    problems += ["%s: named in the catalogue, never drawn" % n for n in sorted(named - set(art.PIECES))]
+    problems += ["%s: drawn, not in the catalogue" % n for n in sorted(set(art.PIECES) - named)]
+    problems += art.check_all(files)
     for name, data in sorted(files.items()):
         path = os.path.join(outdir, name)
         if not os.path.exists(path):

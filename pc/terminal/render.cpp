@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 
 namespace pc::term {
 namespace {

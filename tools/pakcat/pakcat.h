@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/term_render.h"
+#include "pc/terminal/render.h"
 #include "viewer/PAKSHOW.h"
 
 namespace pakcat {

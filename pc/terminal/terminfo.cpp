@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "pc/term_backend.h"
+#include "pc/terminal/backend.h"
 
 #include <curses.h>
 #include <term.h>
