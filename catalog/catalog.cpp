@@ -10,29 +10,14 @@
 #include <cstring>
 
 #include "glyphs/cp437.h"
+#include "printable/printable.h"
 #include "sauce/sauce.h"
 
 namespace catalog {
 
 namespace {
 
-// Stand-in until the shared quoting of outside text is in: every byte that
-// is not printable ASCII shown as an escape.
-std::string outside(std::string_view s)
-{
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += ch;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
+using printable::outside;
 
 std::string named(std::string_view name) { return "'" + outside(name) + "'"; }
 

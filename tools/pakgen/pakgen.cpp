@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
-#include "glyphs/cp437.h"
+#include "printable/printable.h"
 
 namespace fs = std::filesystem;
 
@@ -103,29 +103,8 @@ std::string generate(const fs::path& folder, const catalog::Pack& pack)
     return o.str();
 }
 
-std::string outside(std::string_view s)
-{
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += ch;
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-std::string content(std::string_view s)
-{
-    std::string out;
-    for (char c : s)
-        out += glyphs::glyph_utf8(static_cast<std::uint8_t>(c));
-    return out;
-}
+using printable::content;
+using printable::outside;
 
 // The rows as the menu will show them, one entry a line:
 // display name | author | description | open name, the fields' CP437 shown
