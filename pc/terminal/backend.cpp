@@ -29,6 +29,7 @@
 
 #include "pc/terminal/keys.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 
 namespace pc::term {
 
@@ -588,7 +589,7 @@ Backend* start(const char* program_name, const Choices& choices)
     if (term == nullptr || *term == '\0') return fail(program_name, "TERM is not set");
     const TermInfo info = terminal_info(term);
     if (!info.known)
-        return fail(program_name, std::string("terminal type '") + term +
+        return fail(program_name, "terminal type '" + printable::outside(term) +
                                       "' is not known here; try TERM=xterm-256color " + program_name +
                                       ", or install the package ncurses-term");
     if (!info.can_position)
