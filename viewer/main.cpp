@@ -42,6 +42,7 @@ std::string usage_text()
 }
 
 struct Options {
+    pc::term::Choices choices;
     std::vector<const char*> files;
 };
 
@@ -50,11 +51,17 @@ Options parse(std::span<char* const> args)
     const cmdline::Parsed p = cmdline::parse(option_table, args);
     Options o;
     for (const cmdline::Given& g : p.options) {
+        bool ok = true;
         switch (g.spec->id) {
+        case color: ok = pc::term::parse_color(g.value, o.choices.color); break;
+        case glyphs: ok = pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
         case help: cmdline::answer(usage_text());
         case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
         default: break;
         }
+        if (!ok)
+            cmdline::bad_usage("pakshow", "unknown value " + cmdline::quoted(g.value) + " for " +
+                                              std::string(g.spec->name));
     }
     if (!p.error.empty())
         cmdline::bad_usage("pakshow", p.error);
@@ -86,7 +93,7 @@ Shown show_file(const char* name)
     return key == 27 ? Shown::end : Shown::next;
 }
 
-int show_files(const std::vector<const char*>& files)
+int show_files(const Options& o)
 {
     struct Failure {
         const char* name;
@@ -94,13 +101,13 @@ int show_files(const std::vector<const char*>& files)
     };
     std::vector<Failure> failures;
     bool started = false;
-    for (const char* name : files) {
+    for (const char* name : o.files) {
         // The terminal is taken only once there is something to show, so
         // names that all fail leave it as it was.
         if (services::FILE* probe = services::fopen(name, "r")) {
             services::fclose(probe);
             if (!started) {
-                pc::Backend* b = pc::term::start("pakshow");
+                pc::Backend* b = pc::term::start("pakshow", o.choices);
                 if (b == nullptr)
                     return 1;
                 pc::install(b);
@@ -126,11 +133,11 @@ int main(int argc, char** argv)
 {
     const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
     if (!o.files.empty())
-        return show_files(o.files);
+        return show_files(o);
 
     // The backend says itself why it cannot run (not a terminal, unknown
     // TERM) before it touches anything.
-    pc::Backend* b = pc::term::start("pakshow");
+    pc::Backend* b = pc::term::start("pakshow", o.choices);
     if (b == nullptr)
         return 1;
     pc::install(b);

@@ -60,6 +60,9 @@ class CommandLine(unittest.TestCase):
                 (["--color"], bad(b"--color needs a value: --color=MODE")),
                 (["--glyphs"], bad(b"--glyphs needs a value: --glyphs=SET")),
                 (["--help=all"], bad(b"--help takes no value")),
+                (["--color=rainbow"], bad(b"unknown value 'rainbow' for --color")),
+                (["--color=always"], bad(b"unknown value 'always' for --color")),
+                (["--glyphs=latin1", "CAT.ANS"], bad(b"unknown value 'latin1' for --glyphs")),
                 (["CAT.ANS", "--bogus"], bad(b"unknown option '--bogus'")),
                 (["--version"], (0, b"pakshow 1.0\r\n", b"")),
                 (["--help"], (0, None, b"")),
@@ -70,6 +73,8 @@ class CommandLine(unittest.TestCase):
                  (1, b"", b"pakshow: FOLDER.ANS: Is a directory\n"
                           b"pakshow: NOPE.ANS: No such file or directory\n")),
                 (["--", "--bogus"], (1, b"", b"pakshow: --bogus: No such file or directory\n")),
+                (["--color=8", "--glyphs=ascii", "NOPE.ANS"],
+                 (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
             ]
             for args, (status, shown, stderr) in cases:
                 with self.subTest(args=args):

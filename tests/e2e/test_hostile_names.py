@@ -57,6 +57,8 @@ MESSAGES = [
     (PAKCAT, lambda n: [b"--glyphs=" + n, b"X"], b"pakcat: unknown value '{}' for --glyphs\n"),
     (PAKSHOW, lambda n: [n], b"pakshow: {}: No such file or directory\n"),
     (PAKSHOW, lambda n: [b"--" + n], b"pakshow: unknown option '--{}'\n"),
+    (PAKSHOW, lambda n: [b"--color=" + n], b"pakshow: unknown value '{}' for --color\n"),
+    (PAKSHOW, lambda n: [b"--glyphs=" + n], b"pakshow: unknown value '{}' for --glyphs\n"),
 ]
 
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,67 +22,36 @@ namespace {
 
 // ---- colours and glyphs -----------------------------------------------------
 
+// --color takes pakshow's modes and two of its own: always (the terminal's
+// colours even under NO_COLOR, for output meant for this terminal later)
+// and never (none).
 struct ColourChoice {
-    std::optional<pc::term::ColorMode> color;  // nullopt: auto
-    bool always = false;                       // auto, but NO_COLOR does not count
-    std::optional<bool> utf8;                  // nullopt: as the locale is
+    pc::term::Choices choices;
+    bool always = false;
 };
 
 bool parse_colour_choice(std::string_view v, ColourChoice& c)
 {
-    using pc::term::ColorMode;
     c.always = v == "always";
-    if (v == "auto" || v == "always")
-        c.color.reset();
-    else if (v == "truecolor")
-        c.color = ColorMode::truecolor;
-    else if (v == "256")
-        c.color = ColorMode::c256;
-    else if (v == "16")
-        c.color = ColorMode::c16;
-    else if (v == "8")
-        c.color = ColorMode::c8;
-    else if (v == "none" || v == "never")
-        c.color = ColorMode::none;
-    else
-        return false;
-    return true;
-}
-
-bool parse_glyph_choice(std::string_view v, ColourChoice& c)
-{
-    if (v == "auto")
-        c.utf8.reset();
-    else if (v == "utf8")
-        c.utf8 = true;
-    else if (v == "ascii")
-        c.utf8 = false;
-    else
-        return false;
-    return true;
-}
-
-struct Modes {
-    pc::term::ColorMode color;
-    bool utf8;
-    std::string warning;
-};
-
-Modes decide_modes(const ColourChoice& c)
-{
-    Modes m{pc::term::ColorMode::none, c.utf8.value_or(printable::locale_is_utf8()), {}};
-    if (c.color) {
-        m.color = *c.color;
-        return m;
+    if (c.always) {
+        c.choices.color.reset();
+        return true;
     }
-    // auto: output piped into less -R or saved to a file is headed for this
-    // same terminal, so it gets the terminal's colours even when stdout is
-    // not the terminal itself.
-    const char* no_color = std::getenv("NO_COLOR");
-    if (!c.always && no_color != nullptr && *no_color != '\0')
-        return m;
-    m.color = pc::term::detect_color_mode(std::getenv("TERM"), std::getenv("COLORTERM"));
-    return m;
+    if (v == "never") {
+        c.choices.color = pc::term::ColorMode::none;
+        return true;
+    }
+    return pc::term::parse_color(v, c.choices.color);
+}
+
+bool parse_glyph_choice(std::string_view v, ColourChoice& c) { return pc::term::parse_glyphs(v, c.choices.glyphs); }
+
+// auto: output piped into less -R or saved to a file is headed for this
+// same terminal, so it gets the terminal's colours even when stdout is not
+// the terminal itself.
+pc::term::Modes decide_modes(const ColourChoice& c)
+{
+    return pc::term::detect(c.choices, c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
 }
 
 // What pakcat writes for each file. An option that chooses one conflicts with
@@ -202,7 +170,7 @@ Options parse(std::span<char* const> args)
 int main(int argc, char** argv)
 {
     const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
-    const Modes modes = decide_modes(o.colour);
+    const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
 
@@ -222,7 +190,7 @@ int main(int argc, char** argv)
         if (o.output == Output::cells)
             pakcat::dump_cells(out);
         else
-            pakcat::print_picture(out, modes.color, modes.utf8);
+            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
