@@ -77,24 +77,14 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-pc::term::ColorMode colour_mode(const std::string& name)
+// auto: output piped into less -R or saved to a file is headed for this
+// same terminal, so it gets the terminal's colours even when stdout is not
+// the terminal itself.
+pc::term::Modes modes_for(const std::string& name)
 {
-    using pc::term::ColorMode;
-    if (name == "truecolor")
-        return ColorMode::truecolor;
-    if (name == "256")
-        return ColorMode::c256;
-    if (name == "16")
-        return ColorMode::c16;
-    if (name == "none")
-        return ColorMode::none;
-    // auto: output piped into less -R or saved to a file is headed for this
-    // same terminal, so it gets the terminal's colours even when stdout is
-    // not the terminal itself.
-    const char* no_color = std::getenv("NO_COLOR");
-    if (no_color != nullptr && *no_color != '\0')
-        return ColorMode::none;
-    return pc::term::detect_color_mode(std::getenv("TERM"), std::getenv("COLORTERM"));
+    pc::term::Choices choices;
+    pc::term::parse_color(name, choices.color);
+    return pc::term::detect(choices, pc::term::NoColor::honoured);
 }
 
 // services::fopen only says no; the reason is found from what the name is,
@@ -118,10 +108,11 @@ std::string open_failure(const char* name)
 int main(int argc, char** argv)
 {
     const Options o = parse(argc, argv);
-    const pc::term::ColorMode mode = o.cells ? pc::term::ColorMode::none : colour_mode(o.color);
-    // Glyphs as the viewer's terminal backend chooses them for this locale.
-    const bool utf8 = pc::term::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                               std::getenv("LANG"));
+    const pc::term::Modes modes = modes_for(o.color);
+    if (!modes.warning.empty())
+        std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
+    const pc::term::ColorMode mode = o.cells ? pc::term::ColorMode::none : modes.color;
+    const bool utf8 = modes.glyphs == pc::term::GlyphMode::utf8;
 
     int status = 0;
     std::string out;
