@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
 #include "pc/terminal/backend.h"
 #include "viewer/PAKSHOW.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
 
 namespace pc::term {
 

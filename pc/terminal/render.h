@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "glyphs/cp437.h"
-#include "pc/pc.h"
+#include "pc/backend.h"
 
 namespace pc::term {
 
@@ -109,8 +109,6 @@ public:
     // the terminal shows.
     void reset(std::string& out);
 
-    ColorMode mode() const;
-    bool utf8() const;
 
 private:
     struct State;
