@@ -28,6 +28,13 @@ FILE* fopen(const char* name, const char* mode);
 // A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
 // The bytes are copied.
 FILE* open_memory(const void* data, std::size_t size);
+// A text-mode stream over an open descriptor of any kind (pakcat's standard
+// input, often a pipe). The stream reads a duplicate, so fclose leaves fd
+// open. Null when it cannot be duplicated.
+FILE* open_descriptor(int fd);
+// Why fopen turned a name away, as a short reason for a message ("No such
+// file or directory", "not a regular file"), found from what the name is.
+const char* open_failure(const char* name);
 int fgetc(FILE* stream);
 int feof(FILE* stream);
 int ferror(FILE* stream);

@@ -29,6 +29,7 @@
 
 #include "pc/terminal/keys.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 
 namespace pc::term {
 
@@ -578,7 +579,7 @@ void append_size_notice(int term_cols, int term_rows, std::string& out)
     }
 }
 
-Backend* start(const char* program_name)
+Backend* start(const char* program_name, const Choices& choices)
 {
     if (instance != nullptr) return instance;
     if (program_name == nullptr) program_name = "pakshow";
@@ -586,9 +587,11 @@ Backend* start(const char* program_name)
     if (!::isatty(STDOUT_FILENO)) return fail(program_name, "standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') return fail(program_name, "TERM is not set");
-    const TermInfo info = read_terminfo(term);
+    const TermInfo info = terminal_info(term);
     if (!info.known)
-        return fail(program_name, std::string("terminal type '") + term + "' is not known to terminfo");
+        return fail(program_name, "terminal type '" + printable::outside(term) +
+                                      "' is not known here; try TERM=xterm-256color " + program_name +
+                                      ", or install the package ncurses-term");
     if (!info.can_position)
         return fail(program_name, std::string("terminal type '") + term + "' cannot move the cursor");
     if (::tcgetattr(STDIN_FILENO, &saved_modes) != 0)
@@ -613,8 +616,10 @@ Backend* start(const char* program_name)
     raw_modes.c_cc[VMIN] = 0;
     raw_modes.c_cc[VTIME] = 0;
 
-    const ColorMode mode = detect_color_mode(term, std::getenv("COLORTERM"));
-    const bool utf8 = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    const Modes modes = decide(facts_from_environment(info.colors, info.rgb), choices, NoColor::ignored);
+    if (!modes.warning.empty()) std::fprintf(stderr, "%s: %s\n", program_name, modes.warning.c_str());
+    const ColorMode mode = modes.color;
+    const bool utf8 = modes.glyphs == GlyphMode::utf8;
     const bool mouse = info.has_mouse || looks_mouse_capable(term);
 
     std::string enter = info.enter_ca + info.hide_cursor;

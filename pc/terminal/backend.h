@@ -10,10 +10,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "pc/backend.h"
+#include "pc/terminal/modes.h"
 
 namespace pc::term {
 
@@ -22,11 +24,14 @@ namespace pc::term {
 // cursor hidden, and handlers that give the terminal back on SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT and crashes (then die of the same signal), on
 // Ctrl-Z (and take it again on resume, repainting), and follow resizes.
-// When standard input or output is not a terminal, or TERM names nothing
-// terminfo knows, prints one line on stderr ("<program_name>: ...") and
-// returns null with the terminal untouched. Calling it again while started
-// returns the same backend.
-Backend* start(const char* program_name);
+// Colours and glyphs as decide() makes them from the choices (the command
+// line's), PAKSHOW_COLOR / PAKSHOW_GLYPHS and the terminal; NO_COLOR does
+// not take pakshow's colours (see NoColor). When standard input or output
+// is not a terminal, or TERM names nothing terminfo knows and no
+// xterm-compatible emulator, prints one line on stderr ("<program_name>:
+// ...") and returns null with the terminal untouched. Calling it again
+// while started returns the same backend.
+Backend* start(const char* program_name, const Choices& choices = {});
 
 // Gives the terminal back: mouse reporting off, default colours and scroll
 // region, the cursor shown, the main screen, the modes as they were, typed
@@ -51,13 +56,25 @@ void append_size_notice(int term_cols, int term_rows, std::string& out);
 // touching any terminal. Strings a terminal lacks are empty.
 struct TermInfo {
     bool known = false;         // terminfo has an entry by that name
+    bool builtin = false;       // ... or it is xterm_like and these are xterm-256color's
     bool can_position = false;  // it can move the cursor (not a dumb terminal)
     bool has_mouse = false;     // it names a mouse report (kmous)
+    int colors = -1;            // its colours; -1 when it names none
+    bool rgb = false;           // it declares direct colour (RGB or Tc)
     std::string enter_ca, exit_ca;  // the alternate screen
     std::string hide_cursor, show_cursor;
     // The key sequences it names, for the decoder.
     std::vector<std::pair<std::string, Keystroke>> keys;
 };
 TermInfo read_terminfo(const char* term);
+
+// Names of widely used xterm-compatible emulators (xterm-*, kitty, foot,
+// alacritty, wezterm, contour, ghostty and their -suffixed variants) that
+// ssh carries to machines whose terminfo lacks them.
+bool xterm_like(std::string_view term);
+
+// read_terminfo, or for an xterm_like name terminfo does not know, built-in
+// xterm-256color capabilities with true colour (builtin set).
+TermInfo terminal_info(const char* term);
 
 }  // namespace pc::term

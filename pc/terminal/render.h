@@ -13,27 +13,11 @@
 
 #include "glyphs/cp437.h"
 #include "pc/backend.h"
+#include "pc/terminal/modes.h"
 
 namespace pc::term {
 
 // ---- colours ---------------------------------------------------------------
-
-// How many colours the terminal can show, best first. c8 shows the bright
-// foregrounds as bold; none shows bright as bold and a lit background as
-// reverse video.
-enum class ColorMode { truecolor, c256, c16, c8, none };
-
-// The terminal's colour capability: COLORTERM=truecolor or 24bit, else
-// terminfo's RGB or Tc flag or its colours number for term. Reads the
-// terminfo entry without touching any terminal and leaves the caller's own
-// terminfo set-up (cur_term) in place. Either argument may be null; a term
-// terminfo does not know gives none.
-ColorMode detect_color_mode(const char* term, const char* colorterm);
-
-// Is the character set of the locale these variables name UTF-8? The first
-// set and non-empty of LC_ALL, LC_CTYPE, LANG decides, as the C library's
-// setlocale(LC_CTYPE, "") would; none set means the C locale, not UTF-8.
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
 struct Rgb {
     byte r, g, b;

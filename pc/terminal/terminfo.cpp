@@ -1,5 +1,6 @@
-// The terminal's description, read once at start. Kept apart because
-// term.h defines macros named like ordinary words (lines, columns, ...).
+// The terminal's description, read once at start: the only place that asks
+// terminfo anything. Kept apart because term.h defines macros named like
+// ordinary words (lines, columns, ...).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,7 +36,57 @@ const KeyCap key_caps[] = {
 };
 // clang-format on
 
+// What xterm-256color's entry says, for the emulators that ssh brings to
+// machines whose terminfo has never heard of them: they all speak xterm's
+// language, and all of them take 24-bit colour.
+// clang-format off
+const std::pair<const char*, Keystroke> builtin_keys[] = {
+    {"\x1bOA", keys::Up},   {"\x1bOB", keys::Down}, {"\x1bOD", keys::Left}, {"\x1bOC", keys::Right},
+    {"\x1bOH", keys::Home}, {"\x1bOF", keys::End},  {"\x1b[5~", keys::PgUp}, {"\x1b[6~", keys::PgDn},
+    {"\x1b[2~", keys::Ins}, {"\x1b[3~", keys::Del}, {"\x1bOM", keys::Enter}, {"\x1b[Z", {0, 15}},
+    {"\x7f", keys::Backspace},
+    {"\x1bOP", {0, 59}},   {"\x1bOQ", {0, 60}},   {"\x1bOR", {0, 61}},   {"\x1bOS", {0, 62}},
+    {"\x1b[15~", {0, 63}}, {"\x1b[17~", {0, 64}}, {"\x1b[18~", {0, 65}}, {"\x1b[19~", {0, 66}},
+    {"\x1b[20~", {0, 67}}, {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
+};
+// clang-format on
+
+TermInfo builtin_xterm()
+{
+    TermInfo info;
+    info.known = true;
+    info.builtin = true;
+    info.can_position = true;
+    info.has_mouse = true;
+    info.colors = 256;
+    info.rgb = true;
+    info.enter_ca = "\x1b[?1049h\x1b[22;0;0t";
+    info.exit_ca = "\x1b[?1049l\x1b[23;0;0t";
+    info.hide_cursor = "\x1b[?25l";
+    info.show_cursor = "\x1b[?12l\x1b[?25h";
+    for (const auto& [seq, key] : builtin_keys) info.keys.emplace_back(seq, key);
+    return info;
+}
+
 }  // namespace
+
+bool xterm_like(std::string_view term)
+{
+    if (term.starts_with("xterm-")) return true;
+    // clang-format off
+    constexpr std::string_view families[] = {"foot", "alacritty", "wezterm", "contour", "kitty", "ghostty"};
+    // clang-format on
+    for (std::string_view f : families)
+        if (term == f || (term.starts_with(f) && term.size() > f.size() && term[f.size()] == '-')) return true;
+    return false;
+}
+
+TermInfo terminal_info(const char* term)
+{
+    TermInfo info = read_terminfo(term);
+    if (!info.known && term != nullptr && xterm_like(term)) return builtin_xterm();
+    return info;
+}
 
 TermInfo read_terminfo(const char* term)
 {
@@ -52,6 +103,9 @@ TermInfo read_terminfo(const char* term)
         info.known = true;
         info.can_position = !string_cap("cup").empty();
         info.has_mouse = !string_cap("kmous").empty();
+        info.colors = tigetnum(const_cast<char*>("colors"));
+        if (info.colors < 0) info.colors = -1;
+        info.rgb = tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
         info.enter_ca = string_cap("smcup");
         info.exit_ca = string_cap("rmcup");
         info.hide_cursor = string_cap("civis");
