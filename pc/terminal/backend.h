@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
 #include "pc/terminal/modes.h"
 
 namespace pc::term {

@@ -514,8 +514,6 @@ void Renderer::reset(std::string& out) {
     s_->forget();
 }
 
-ColorMode Renderer::mode() const { return s_->palette.mode; }
-bool Renderer::utf8() const { return s_->utf8; }
 
 std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
     Palette palette(mode);

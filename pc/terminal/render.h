@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "glyphs/cp437.h"
-#include "pc/pc.h"
+#include "pc/backend.h"
 #include "pc/terminal/modes.h"
 
 namespace pc::term {
@@ -97,8 +97,6 @@ public:
     // the terminal shows.
     void reset(std::string& out);
 
-    ColorMode mode() const;
-    bool utf8() const;
 
 private:
     struct State;

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
+#include "pc/keyboard.h"
 #include "pc/terminal/keys.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/terminal/render.h"
 
 namespace {
