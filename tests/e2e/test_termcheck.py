@@ -272,6 +272,9 @@ class WaysOut(unittest.TestCase, Restored):
             s.resize(80, 24)
             s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at the top left")
             self.assertNotIn("Needs", s.text())
+            # Back to the size the shell had, so its scroll region is the one recorded.
+            s.resize(80, 25)
+            s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at 80x25")
             s.send_keys("q")
             run.wait_ended()
             self.assert_restored(run, 0)
