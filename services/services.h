@@ -12,13 +12,11 @@ namespace services {
 // ---- console ----
 // Waits for a key; 0 then the scan code for a key without a character. That
 // second byte is kept here, not in the keyboard buffer, as DOS kept it; it
-// is forgotten when the machine is reset (pc::install).
+// is forgotten when the machine is powered on anew (pc::generation).
 int getch();
 // Nonzero while a key (or the second byte of an extended key) is waiting.
 int kbhit();
 void delay(unsigned ms);
-// Forget a half-delivered extended key (the layer was reset).
-void reset_console();
 
 // ---- text-mode files ----
 struct FILE;

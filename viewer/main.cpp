@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdline/cmdline.h"
+#include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/terminal/backend.h"
 #include "printable/printable.h"
