@@ -53,6 +53,8 @@ struct TermInfo {
     bool known = false;         // terminfo has an entry by that name
     bool can_position = false;  // it can move the cursor (not a dumb terminal)
     bool has_mouse = false;     // it names a mouse report (kmous)
+    bool bce = false;           // erasing fills with the pen's background
+    bool scroll_region = false; // it can set a scroll region (csr)
     std::string enter_ca, exit_ca;  // the alternate screen
     std::string hide_cursor, show_cursor;
     // The key sequences it names, for the decoder.

@@ -51,6 +51,8 @@ TermInfo read_terminfo(const char* term)
         info.known = true;
         info.can_position = !string_cap("cup").empty();
         info.has_mouse = !string_cap("kmous").empty();
+        info.bce = tigetflag(const_cast<char*>("bce")) > 0;
+        info.scroll_region = !string_cap("csr").empty();
         info.enter_ca = string_cap("smcup");
         info.exit_ca = string_cap("rmcup");
         info.hide_cursor = string_cap("civis");
