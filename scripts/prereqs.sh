@@ -41,7 +41,11 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-config
-                libncurses-dev:pc=tinfo)
+                libncurses-dev:pc=tinfo
+                # pakcat's pictures: the VGA fonts, rendered through FreeType
+                # at build time, and PNG writing (pakshow alone needs none).
+                fonts-pc:file=/usr/share/fonts/pc/Px_IBM_VGA9.ttf
+                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3)

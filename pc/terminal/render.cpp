@@ -37,6 +37,9 @@ using Look = std::uint16_t;
 // A cell whose look we do not know (never drawn, or erased by a scroll into
 // the terminal's default colours): never equal to a real look.
 constexpr Look unknown = 0xFFFF;
+// A cell of the screen outside the part the terminal shows: the same in
+// what is wanted and what is shown, so it is never drawn.
+constexpr Look clipped = 0xFFFE;
 
 constexpr bool is_blank(Look l) { return (l & 0xFF) == ' '; }
 
@@ -229,6 +232,9 @@ struct Renderer::State {
 
     int term_cols = cols, term_rows = rows;
     int origin_col = 0, origin_row = 0;
+    // The part of the screen drawn, from its top left: all of it unless the
+    // terminal is smaller or the I/O side keeps a row for itself.
+    int vis_cols = cols, vis_rows = rows;
 
     // What the terminal shows, in looks; valid false until the terminal has
     // been cleared by us.
@@ -249,24 +255,33 @@ struct Renderer::State {
         for (int c2 = 0; c2 < 256; ++c2) ascii_tab[c2] = glyph_ascii(static_cast<byte>(c2));
     }
 
-    bool fits() const { return origin_col + cols <= term_cols && origin_row + rows <= term_rows; }
+    bool fits() const {
+        return vis_cols > 0 && vis_rows > 0 && origin_col + vis_cols <= term_cols && origin_row + vis_rows <= term_rows;
+    }
+
+    void mask(Look* looks) const {
+        if (vis_cols == cols && vis_rows == rows) return;
+        for (int r = 0; r < rows; ++r)
+            for (int c = r < vis_rows ? vis_cols : 0; c < cols; ++c) looks[r * cols + c] = clipped;
+    }
 
     void forget() {
         valid = false;
         term.region_ok = false;
         term.cur_row = term.cur_col = -1;
         std::fill(std::begin(shown), std::end(shown), unknown);
+        mask(shown);
     }
 
     // ---- geometry and erasing --------------------------------------------
 
     // Our rows end where the terminal's do, so erasing to the end of one
     // erases nothing of the terminal's own.
-    bool rows_end_at_edge() const { return origin_col + cols >= term_cols; }
+    bool rows_end_at_edge() const { return origin_col + vis_cols >= term_cols; }
     // A row a scroll brings in is erased across the whole terminal: only
     // when our screen is that wide may it take a colour of ours.
-    bool full_width() const { return origin_col == 0 && term_cols <= cols; }
-    bool covers_terminal() const { return full_width() && origin_row == 0 && term_rows <= rows; }
+    bool full_width() const { return origin_col == 0 && term_cols <= vis_cols; }
+    bool covers_terminal() const { return full_width() && origin_row == 0 && term_rows <= vis_rows; }
 
     // Can an erase leave this blank? With bce an erase fills with the pen's
     // background; without it, with the terminal's default colours, which
@@ -443,10 +458,10 @@ struct Renderer::State {
     void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out) const {
         const int trow = origin_row + r;
         const bool at_edge = rows_end_at_edge();
-        const Look tail_look = w[cols - 1];
-        int tail = cols;
+        const Look tail_look = w[vis_cols - 1];
+        int tail = vis_cols;
         if (is_blank(tail_look) && erasable(tail_look)) {
-            tail = cols - 1;
+            tail = vis_cols - 1;
             while (tail > 0 && w[tail - 1] == tail_look) --tail;
         }
         int no_ech_before = 0;
@@ -455,7 +470,7 @@ struct Renderer::State {
             while (c < cols && w[c] == s[c]) ++c;
             if (c == cols) return;
             if (c >= tail) {
-                int last = cols - 1;
+                int last = vis_cols - 1;
                 while (w[last] == s[last]) --last;
                 const int span = last - c + 1;
                 // A blank costs a byte, and the pen is the same either way.
@@ -472,7 +487,7 @@ struct Renderer::State {
             }
             if (caps.bce && c >= no_ech_before && is_blank(w[c]) && erasable(w[c])) {
                 int e = c + 1;
-                while (e < cols && w[e] == w[c]) ++e;
+                while (e < vis_cols && w[e] == w[c]) ++e;
                 int last = e - 1;
                 while (w[last] == s[last]) --last;
                 const int span = last - c + 1;
@@ -515,10 +530,10 @@ struct Renderer::State {
             hs[r] = hash_row(shown + r * cols);
         }
         int best = 0, best_rows = 0;
-        for (int r = 0; r < rows; ++r) best_rows += hw[r] == hs[r];
-        for (int k = 1; k < rows; ++k) {
+        for (int r = 0; r < vis_rows; ++r) best_rows += hw[r] == hs[r];
+        for (int k = 1; k < vis_rows; ++k) {
             int up = 0, down = 0;
-            for (int r = 0; r + k < rows; ++r) {
+            for (int r = 0; r + k < vis_rows; ++r) {
                 up += hw[r] == hs[r + k];
                 down += hw[r + k] == hs[r];
             }
@@ -554,22 +569,22 @@ struct Renderer::State {
             out += "\x1b[";
             append_num(out, origin_row + 1);
             out += ';';
-            append_num(out, origin_row + rows);
+            append_num(out, origin_row + vis_rows);
             out += 'r';
             t.region_ok = true;
             t.cur_row = t.cur_col = -1;  // DECSTBM homes the cursor
         }
         const Look erased = erase_look(t.pen);
         const int k = shift < 0 ? -shift : shift;
-        const int edge_r = shift > 0 ? rows - 1 : 0;
+        const int edge_r = shift > 0 ? vis_rows - 1 : 0;
         const int edge = origin_row + edge_r;
         if (t.cur_row != edge) {
             // IND and RI keep the column: stand where the row that comes in
             // at the edge is first drawn.
             const Look* w = want + edge_r * cols;
             int c = 0;
-            while (c < cols && w[c] == erased) ++c;
-            move_to(t, edge, origin_col + (c == cols ? 0 : c), out);
+            while (c < vis_cols && w[c] == erased) ++c;
+            move_to(t, edge, origin_col + (c == vis_cols ? 0 : c), out);
         }
         for (int i = 0; i < k; ++i) out += shift > 0 ? "\x1b" "D" : "\x1b" "M";
         return erased;
@@ -580,14 +595,18 @@ struct Renderer::State {
     void shifted_rows(int shift, const Look* rows_out[rows]) const {
         for (int r = 0; r < rows; ++r) {
             int from = r + shift;
-            rows_out[r] = from < 0 || from >= rows ? erased_row : shown + from * cols;
+            if (r >= vis_rows)
+                rows_out[r] = shown + r * cols;
+            else
+                rows_out[r] = from < 0 || from >= vis_rows ? erased_row : shown + from * cols;
         }
     }
 
     std::size_t scroll_cost(int shift, Look erase_to) {
         Term t = term;
         Count n;
-        std::fill(std::begin(erased_row), std::end(erased_row), scroll(t, shift, erase_to, n));
+        std::fill(erased_row, erased_row + vis_cols, scroll(t, shift, erase_to, n));
+        std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
         const Look* src[rows];
         shifted_rows(shift, src);
         draw(t, src, n, ~std::size_t{0});
@@ -604,7 +623,7 @@ struct Renderer::State {
         const int k = shift < 0 ? -shift : shift;
         std::size_t best = scroll_cost(shift, unknown);
         if (full_width()) {
-            Look common = commonest_blank(shift > 0 ? rows - k : 0, k);
+            Look common = commonest_blank(shift > 0 ? vis_rows - k : 0, k);
             if (common != unknown && common != erase_look(term.pen)) {
                 std::size_t with = scroll_cost(shift, common);
                 if (with < best) best = with, erase_to = common;
@@ -621,6 +640,7 @@ struct Renderer::State {
     void render(const Frame& frame, bool blink_phase, std::string& out) {
         if (!fits()) return;
         for (int i = 0; i < cells; ++i) want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
+        mask(want);
         if (!valid) {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
@@ -630,13 +650,14 @@ struct Renderer::State {
             out += "\x1b[m\x1b[r";
             term.pen = Pen{};
             term.cur_row = term.cur_col = -1;
-            term.region_ok = origin_row == 0 && term_rows == rows;
+            term.region_ok = origin_row == 0 && term_rows == vis_rows;
             if (covers_terminal()) {
                 Look common = commonest_blank(0, rows);
                 if (common != unknown) set_pen(term, common, out);
             }
             out += "\x1b[2J";
             std::fill(std::begin(shown), std::end(shown), erase_look(term.pen));
+            mask(shown);
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;
@@ -646,14 +667,16 @@ struct Renderer::State {
                 const Look erased = scroll(term, shift, erase_to, out);
                 if (!had_region) region_touched = true;
                 const int k = shift < 0 ? -shift : shift;
-                const auto kept = static_cast<std::size_t>((rows - k) * cols);
+                const auto kept = static_cast<std::size_t>((vis_rows - k) * cols);
+                const int region = vis_rows * cols;
                 if (shift > 0) {
                     std::memmove(shown, shown + k * cols, sizeof(Look) * kept);
-                    std::fill(shown + kept, shown + cells, erased);
+                    std::fill(shown + kept, shown + region, erased);
                 } else {
                     std::memmove(shown + k * cols, shown, sizeof(Look) * kept);
                     std::fill(shown, shown + k * cols, erased);
                 }
+                mask(shown);
             }
         }
         for (int r = 0; r < rows; ++r) {
@@ -671,11 +694,14 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row) {
+void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols,
+                            int shown_rows) {
     s_->term_cols = std::max(term_cols, 0);
     s_->term_rows = std::max(term_rows, 0);
     s_->origin_col = std::max(origin_col, 0);
     s_->origin_row = std::max(origin_row, 0);
+    s_->vis_cols = std::clamp(shown_cols, 0, cols);
+    s_->vis_rows = std::clamp(shown_rows, 0, rows);
     s_->forget();
 }
 
@@ -693,8 +719,6 @@ void Renderer::reset(std::string& out) {
     s_->forget();
 }
 
-ColorMode Renderer::mode() const { return s_->palette.mode; }
-bool Renderer::utf8() const { return s_->utf8; }
 
 std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
     Palette palette(mode);

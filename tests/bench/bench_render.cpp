@@ -34,7 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
+#include "pc/inspect.h"
 #include "pc/terminal/render.h"
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
