@@ -163,6 +163,11 @@ class WaysOut(unittest.TestCase, Restored):
             ("a crash", signal.SIGSEGV, None),
             ("an abort", signal.SIGABRT, None),
         ]
+        # Every other signal whose default ends the process.
+        for sig in ("SIGUSR1", "SIGUSR2", "SIGALRM", "SIGXCPU", "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGSYS",
+                    "SIGTRAP", "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGPIPE", "SIGRTMIN", "SIGRTMAX"):
+            cases.append((sig, getattr(signal, sig), None))
+        cases.append(("SIGRTMIN+5", signal.SIGRTMIN + 5, None))
         for name, sig, key in cases:
             with self.subTest(name), TermcheckRun() as run:
                 run.wait_drawn()
@@ -172,6 +177,17 @@ class WaysOut(unittest.TestCase, Restored):
                     os.kill(run.pid(), sig)
                 run.wait_ended()
                 self.assert_restored(run, 128 + sig)
+
+    def test_signals_the_parent_ignored_stay_ignored(self):
+        with Shell() as shell:
+            shell.launch(["sh", "-c", "trap '' USR1 TERM ALRM; exec \"$0\"", TERMCHECK])
+            shell.wait_for_text("press a key")
+            for sig in (signal.SIGUSR1, signal.SIGTERM, signal.SIGALRM):
+                os.kill(shell.program_pid(), sig)
+            time.sleep(0.3)
+            self.assertFalse(shell.ended(), "an ignored signal ended the program")
+            shell.send_keys("q")
+            shell.assert_restored(0)
 
     def test_terminal_events_are_not_keys(self):
         with TermcheckRun() as run:
@@ -224,20 +240,26 @@ class WaysOut(unittest.TestCase, Restored):
             run.wait_ended()
             self.assert_restored(run, 0)
 
-    def test_resize_notice_centring_and_back(self):
+    def test_resize_cut_notice_centring_and_back(self):
         with TermcheckRun() as run:
             run.wait_drawn()
             s = run.session
 
+            # Smaller: the top left part shows, the last row is the notice.
             s.resize(60, 20)
-            s.wait_until(lambda: "it is now 60x20" in s.text(), what="the size notice")
-            self.assertIn("Please make the terminal at least 80x25", s.text())
-            self.assertIsNone(s.screen().find("press a key"))
+            s.wait_until(lambda: "(now 60x20)" in s.text(), what="the size notice")
+            sc = s.screen()
+            self.assertEqual(sc.find("Terminal check"), (1, 0))
+            self.assertTrue(sc.text(19).startswith("Needs an 80x25 terminal (now 60x20); Esc leaves"), sc.text(19))
+            self.assertTrue(sc.cell(0, 19).reverse, "the notice is in reverse video")
+            self.assertIsNone(sc.find("press a key"), "cut at the right")
 
-            s.resize(30, 8)  # narrower than the notice: wrapped, still whole
-            s.wait_until(lambda: "30x8" in s.text(), what="the notice at 30x8")
-            words = " ".join(s.text().split())
-            self.assertIn("Please make the terminal at least 80x25; it is now 30x8.", words)
+            # Too small for any of it: the notice alone, and keys but Esc go nowhere.
+            s.resize(10, 4)
+            s.wait_until(lambda: " ".join(s.text().split()) == "Needs 80x25; Esc leaves", what="the notice alone")
+            s.send_keys("q")
+            time.sleep(0.3)
+            self.assertFalse(s.ended(), "a key typed at the notice alone reached the program")
 
             s.resize(100, 31)
             pos = s.wait_for_text("Terminal check")
@@ -246,8 +268,13 @@ class WaysOut(unittest.TestCase, Restored):
             for x, y in ((9, 3), (90, 3), (50, 2), (50, 28)):
                 self.assertEqual((sc.cell(x, y).ch, sc.cell(x, y).bg), (" ", None), f"margin cell {x},{y}")
 
-            s.resize(80, 25)
+            # One row short: rows 0-23 and nothing over them.
+            s.resize(80, 24)
             s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at the top left")
+            self.assertNotIn("Needs", s.text())
+            # Back to the size the shell had, so its scroll region is the one recorded.
+            s.resize(80, 25)
+            s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at 80x25")
             s.send_keys("q")
             run.wait_ended()
             self.assert_restored(run, 0)
