@@ -13,13 +13,17 @@
 #include <vector>
 
 #include "pc/terminal/render.h"
+#include "glyphs/font.h"
 #include "tools/pakcat/pakcat.h"
+#include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
 
 constexpr const char* usage_text =
     "Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...\n"
+    "       pakcat --png=OUT.png|--png-screen=OUT.png [--font=vga9|vga8]\n"
+    "              [--blink=lit|dark] [--scale=N] FILE...\n"
     "Loads each FILE the way pakshow does and prints the picture.\n"
     "\n"
     "  --color=MODE  colours for the terminal: auto (the default: as the\n"
@@ -27,21 +31,42 @@ constexpr const char* usage_text =
     "                set), truecolor, 256, 16, or none for the glyphs alone\n"
     "  --cells       print the virtual screen instead: a line MAXY n, then\n"
     "                250 lines of 80 cells, attribute and character in hex\n"
+    "  --png=OUT     draw the picture as a VGA text screen shows it into the\n"
+    "                PNG file OUT: every line the display scrolls through;\n"
+    "                with several FILEs OUT is a folder, given OUT/NAME.png\n"
+    "  --png-screen=OUT  the same, the first 80x25 screen only\n"
+    "  --font=FONT   vga9 (the default: 9-dot cells) or vga8\n"
+    "  --blink=PHASE lit (the default) or dark: blinking cells' phase\n"
+    "  --scale=N     each dot as N x N pixels, 1 to 8\n"
     "  --help        print this help and exit\n"
     "\n"
     "Exit status: 0 when every FILE was printed, 1 when one could not be\n"
-    "read, 2 for a bad command line.\n";
+    "read or a picture not written, 2 for a bad command line.\n"
+    "\n"
+    "%s\n";
 
 struct Options {
     bool cells = false;
     bool color_given = false;
     std::string color = "auto";
     std::vector<const char*> files;
+    bool png = false;
+    bool picture_option = false;  // --font, --blink or --scale
+    pakcat::PngRun png_run;
 };
+
+bool parse_scale(std::string_view v, int& scale)
+{
+    if (v.size() != 1 || v[0] < '1' || v[0] > '8')
+        return false;
+    scale = v[0] - '0';
+    return true;
+}
 
 [[noreturn]] void bad_usage(const std::string& why)
 {
-    std::fprintf(stderr, "pakcat: %s\n%s", why.c_str(), usage_text);
+    std::fprintf(stderr, "pakcat: %s\n", why.c_str());
+    std::fprintf(stderr, usage_text, glyphs::font_attribution);
     std::exit(2);
 }
 
@@ -56,7 +81,7 @@ Options parse(int argc, char** argv)
         } else if (arg == "--") {
             options_end = true;
         } else if (arg == "--help") {
-            std::fputs(usage_text, stdout);
+            std::printf(usage_text, glyphs::font_attribution);
             std::exit(std::fflush(stdout) == 0 ? 0 : 1);
         } else if (arg == "--cells") {
             o.cells = true;
@@ -66,6 +91,33 @@ Options parse(int argc, char** argv)
             if (o.color != "auto" && o.color != "truecolor" && o.color != "256" && o.color != "16" &&
                 o.color != "none")
                 bad_usage("unknown colour mode '" + o.color + "'");
+        } else if (arg.starts_with("--png=") || arg.starts_with("--png-screen=")) {
+            if (o.png)
+                bad_usage("only one --png or --png-screen");
+            o.png = true;
+            o.png_run.first_screen_only = arg.starts_with("--png-screen=");
+            o.png_run.out = arg.substr(arg.find('=') + 1);
+            if (o.png_run.out.empty())
+                bad_usage("--png needs a file or folder to write");
+        } else if (arg.starts_with("--font=")) {
+            o.picture_option = true;
+            const std::string_view v = arg.substr(7);
+            if (v == "vga9")
+                o.png_run.style.font = glyphs::Font::vga9;
+            else if (v == "vga8")
+                o.png_run.style.font = glyphs::Font::vga8;
+            else
+                bad_usage("unknown font '" + std::string(v) + "' (vga9 or vga8)");
+        } else if (arg.starts_with("--blink=")) {
+            o.picture_option = true;
+            const std::string_view v = arg.substr(8);
+            if (v != "lit" && v != "dark")
+                bad_usage("unknown blink phase '" + std::string(v) + "' (lit or dark)");
+            o.png_run.style.blink_lit = v == "lit";
+        } else if (arg.starts_with("--scale=")) {
+            o.picture_option = true;
+            if (!parse_scale(arg.substr(8), o.png_run.style.scale))
+                bad_usage("--scale takes a whole number from 1 to 8");
         } else {
             bad_usage("unknown option '" + std::string(arg) + "'");
         }
@@ -74,6 +126,12 @@ Options parse(int argc, char** argv)
         bad_usage("--cells and --color do not go together");
     if (o.files.empty())
         bad_usage("no FILE given");
+    if (o.png && (o.cells || o.color_given))
+        bad_usage("--png and --png-screen go with neither --cells nor --color");
+    if (o.picture_option && !o.png)
+        bad_usage("--font, --blink and --scale shape --png and --png-screen only");
+    if (o.png && o.files.size() > 1 && !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several FILEs, --png names a folder (end it in /)");
     return o;
 }
 
@@ -108,6 +166,12 @@ std::string open_failure(const char* name)
 int main(int argc, char** argv)
 {
     const Options o = parse(argc, argv);
+    if (o.png) {
+        return pakcat::run_png(o.png_run, o.files, open_failure, [](std::string_view name, std::string_view why) {
+            std::fprintf(stderr, "pakcat: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
+                         static_cast<int>(why.size()), why.data());
+        });
+    }
     const pc::term::Modes modes = modes_for(o.color);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
