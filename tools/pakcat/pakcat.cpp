@@ -8,191 +8,255 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pc/terminal/render.h"
+#include "cmdline/cmdline.h"
 #include "glyphs/font.h"
+#include "pc/terminal/render.h"
+#include "printable/printable.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...\n"
-    "       pakcat --png=OUT.png|--png-screen=OUT.png [--font=vga9|vga8]\n"
-    "              [--blink=lit|dark] [--scale=N] FILE...\n"
-    "Loads each FILE the way pakshow does and prints the picture.\n"
-    "\n"
-    "  --color=MODE  colours for the terminal: auto (the default: as the\n"
-    "                terminal in use can show them, none when NO_COLOR is\n"
-    "                set), truecolor, 256, 16, or none for the glyphs alone\n"
-    "  --cells       print the virtual screen instead: a line MAXY n, then\n"
-    "                250 lines of 80 cells, attribute and character in hex\n"
-    "  --png=OUT     draw the picture as a VGA text screen shows it into the\n"
-    "                PNG file OUT: every line the display scrolls through;\n"
-    "                with several FILEs OUT is a folder, given OUT/NAME.png\n"
-    "  --png-screen=OUT  the same, the first 80x25 screen only\n"
-    "  --font=FONT   vga9 (the default: 9-dot cells) or vga8\n"
-    "  --blink=PHASE lit (the default) or dark: blinking cells' phase\n"
-    "  --scale=N     each dot as N x N pixels, 1 to 8\n"
-    "  --help        print this help and exit\n"
-    "\n"
-    "Exit status: 0 when every FILE was printed, 1 when one could not be\n"
-    "read or a picture not written, 2 for a bad command line.\n"
-    "\n"
-    "%s\n";
+// ---- colours and glyphs -----------------------------------------------------
 
-struct Options {
-    bool cells = false;
-    bool color_given = false;
-    std::string color = "auto";
-    std::vector<const char*> files;
-    bool png = false;
-    bool picture_option = false;  // --font, --blink or --scale
-    pakcat::PngRun png_run;
+// --color takes pakshow's modes and two of its own: always (the terminal's
+// colours even under NO_COLOR, for output meant for this terminal later)
+// and never (none).
+struct ColourChoice {
+    pc::term::Choices choices;
+    bool always = false;
 };
 
-bool parse_scale(std::string_view v, int& scale)
+bool parse_colour_choice(std::string_view v, ColourChoice& c)
 {
-    if (v.size() != 1 || v[0] < '1' || v[0] > '8')
-        return false;
-    scale = v[0] - '0';
-    return true;
-}
-
-[[noreturn]] void bad_usage(const std::string& why)
-{
-    std::fprintf(stderr, "pakcat: %s\n", why.c_str());
-    std::fprintf(stderr, usage_text, glyphs::font_attribution);
-    std::exit(2);
-}
-
-Options parse(int argc, char** argv)
-{
-    Options o;
-    bool options_end = false;
-    for (int n = 1; n < argc; ++n) {
-        const std::string_view arg = argv[n];
-        if (options_end || arg.size() < 2 || arg[0] != '-') {
-            o.files.push_back(argv[n]);
-        } else if (arg == "--") {
-            options_end = true;
-        } else if (arg == "--help") {
-            std::printf(usage_text, glyphs::font_attribution);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-        } else if (arg == "--cells") {
-            o.cells = true;
-        } else if (arg.starts_with("--color=")) {
-            o.color = arg.substr(8);
-            o.color_given = true;
-            if (o.color != "auto" && o.color != "truecolor" && o.color != "256" && o.color != "16" &&
-                o.color != "none")
-                bad_usage("unknown colour mode '" + o.color + "'");
-        } else if (arg.starts_with("--png=") || arg.starts_with("--png-screen=")) {
-            if (o.png)
-                bad_usage("only one --png or --png-screen");
-            o.png = true;
-            o.png_run.first_screen_only = arg.starts_with("--png-screen=");
-            o.png_run.out = arg.substr(arg.find('=') + 1);
-            if (o.png_run.out.empty())
-                bad_usage("--png needs a file or folder to write");
-        } else if (arg.starts_with("--font=")) {
-            o.picture_option = true;
-            const std::string_view v = arg.substr(7);
-            if (v == "vga9")
-                o.png_run.style.font = glyphs::Font::vga9;
-            else if (v == "vga8")
-                o.png_run.style.font = glyphs::Font::vga8;
-            else
-                bad_usage("unknown font '" + std::string(v) + "' (vga9 or vga8)");
-        } else if (arg.starts_with("--blink=")) {
-            o.picture_option = true;
-            const std::string_view v = arg.substr(8);
-            if (v != "lit" && v != "dark")
-                bad_usage("unknown blink phase '" + std::string(v) + "' (lit or dark)");
-            o.png_run.style.blink_lit = v == "lit";
-        } else if (arg.starts_with("--scale=")) {
-            o.picture_option = true;
-            if (!parse_scale(arg.substr(8), o.png_run.style.scale))
-                bad_usage("--scale takes a whole number from 1 to 8");
-        } else {
-            bad_usage("unknown option '" + std::string(arg) + "'");
-        }
+    c.always = v == "always";
+    if (c.always) {
+        c.choices.color.reset();
+        return true;
     }
-    if (o.cells && o.color_given)
-        bad_usage("--cells and --color do not go together");
-    if (o.files.empty())
-        bad_usage("no FILE given");
-    if (o.png && (o.cells || o.color_given))
-        bad_usage("--png and --png-screen go with neither --cells nor --color");
-    if (o.picture_option && !o.png)
-        bad_usage("--font, --blink and --scale shape --png and --png-screen only");
-    if (o.png && o.files.size() > 1 && !pakcat::names_folder(o.png_run.out))
-        bad_usage("with several FILEs, --png names a folder (end it in /)");
-    return o;
+    if (v == "never") {
+        c.choices.color = pc::term::ColorMode::none;
+        return true;
+    }
+    return pc::term::parse_color(v, c.choices.color);
 }
+
+bool parse_glyph_choice(std::string_view v, ColourChoice& c) { return pc::term::parse_glyphs(v, c.choices.glyphs); }
 
 // auto: output piped into less -R or saved to a file is headed for this
 // same terminal, so it gets the terminal's colours even when stdout is not
 // the terminal itself.
-pc::term::Modes modes_for(const std::string& name)
+pc::term::Modes decide_modes(const ColourChoice& c)
 {
-    pc::term::Choices choices;
-    pc::term::parse_color(name, choices.color);
-    return pc::term::detect(choices, pc::term::NoColor::honoured);
+    return pc::term::detect(c.choices, c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
 }
 
-// services::fopen only says no; the reason is found from what the name is,
-// without opening it a second way.
-std::string open_failure(const char* name)
+// What pakcat writes for each file. An option that chooses one conflicts with
+// an option that chooses another; an option that shapes some outputs (--color
+// shapes the picture) conflicts with an option that chooses any other.
+enum class Output { picture, cells, png, png_screen };
+
+constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
+
+enum Id { color, glyphs, cells, png, png_screen, font, blink, scale, help, version };
+
+const cmdline::Spec option_table[] = {
+    {color, "--color", 0, "MODE",
+     "auto (the default) colours for the terminal in use,\n"
+     "none when NO_COLOR is set; always: for the terminal\n"
+     "even under NO_COLOR; never or none: the glyphs alone;\n"
+     "truecolor, 256, 16 or 8 choose a mode"},
+    {glyphs, "--glyphs", 0, "SET", "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+    {cells, "--cells", 0, nullptr,
+     "print the virtual screen instead: a line MAXY n, then\n"
+     "250 lines of 80 cells, attribute and character in hex"},
+    {png, "--png", 0, "OUT",
+     "draw the picture as a VGA text screen shows it, every\n"
+     "line the display scrolls through, into the PNG file\n"
+     "OUT; with several FILEs OUT is a folder (ending in /\n"
+     "or one already) that gets OUT/NAME.EXT.png for each"},
+    {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
+    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png"},
+    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells"},
+    {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
+    {help, "--help", 'h', nullptr, "print this help and exit"},
+    {version, "--version", 0, nullptr, "print the version and exit"},
+};
+
+// Which output each option chooses, or which outputs it shapes; options
+// that do neither (help, version) go with anything.
+struct Rule {
+    int id;
+    unsigned shapes;
+    bool chooses;
+    Output output;
+};
+const Rule rules[] = {
+    {color, bit(Output::picture), false, Output::picture},
+    {glyphs, bit(Output::picture), false, Output::picture},
+    {cells, 0, true, Output::cells},
+    {png, 0, true, Output::png},
+    {png_screen, 0, true, Output::png_screen},
+    {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+};
+
+struct Options {
+    Output output = Output::picture;
+    ColourChoice colour;
+    pakcat::PngRun png_run;
+    std::vector<const char*> files;
+};
+
+std::string usage_text()
 {
-    struct stat st {};
-    if (::stat(name, &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    if (::access(name, R_OK) != 0)
-        return std::strerror(errno);
-    return "cannot be read";
+    return "Usage: pakcat [OPTION]... [FILE]...\n"
+           "Loads each FILE the way pakshow does and prints the picture. With no FILE,\n"
+           "or when FILE is -, reads standard input.\n\n" +
+           cmdline::option_help(option_table) +
+           "\n"
+           "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
+           "the output could not be written, 2 for a bad command line.\n\n" +
+           glyphs::font_attribution + "\n";
+}
+
+[[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
+
+void apply(Options& o, const cmdline::Given& g)
+{
+    bool ok = true;
+    switch (g.spec->id) {
+    case color: ok = parse_colour_choice(g.value, o.colour); break;
+    case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case png:
+    case png_screen:
+        o.png_run.out = g.value;
+        o.png_run.first_screen_only = g.spec->id == png_screen;
+        ok = !g.value.empty();
+        break;
+    case font:
+        ok = g.value == "vga9" || g.value == "vga8";
+        o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
+        break;
+    case blink:
+        ok = g.value == "lit" || g.value == "dark";
+        o.png_run.style.blink_lit = g.value != "dark";
+        break;
+    case scale:
+        ok = g.value.size() == 1 && g.value[0] >= '1' && g.value[0] <= '8';
+        o.png_run.style.scale = ok ? g.value[0] - '0' : 1;
+        break;
+    case help: cmdline::answer(usage_text());
+    case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
+    default: break;
+    }
+    if (!ok)
+        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " + std::string(g.spec->name));
+}
+
+// Every pair of options given that do not go together is an error, whatever
+// their order on the command line.
+void check_together(const std::vector<cmdline::Given>& given, Options& o)
+{
+    const cmdline::Given* chooser = nullptr;
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && r.chooses) {
+                if (chooser != nullptr && chooser->spec->id != g.spec->id)
+                    bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                              " do not go together");
+                chooser = &g;
+                o.output = r.output;
+            }
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0) {
+                // The pictures' options shape nothing pakcat prints by default.
+                if (chooser == nullptr)
+                    bad_usage(std::string(g.spec->name) + " goes with --png or --png-screen only");
+                bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                          " do not go together");
+            }
+}
+
+Options parse(std::span<char* const> args)
+{
+    const cmdline::Parsed p = cmdline::parse(option_table, args);
+    // --help answers even beside a mistake made after it, as it is read
+    // first; a mistake before it is reported.
+    Options o;
+    for (const cmdline::Given& g : p.options)
+        apply(o, g);
+    if (!p.error.empty())
+        bad_usage(p.error);
+    check_together(p.options, o);
+    o.files = p.operands;
+    if (o.files.empty()) {
+        if (::isatty(STDIN_FILENO) != 0)
+            bad_usage("no FILE given, and standard input is a terminal");
+        o.files.push_back("-");
+    }
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several FILEs, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for their pictures");
+    return o;
+}
+
+// Each FILE's picture written; a folder named with a final / is made when
+// it is not there yet.
+int write_pictures(const Options& o)
+{
+    const std::string& out = o.png_run.out;
+    if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
+        std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(), std::strerror(errno));
+    const auto load = [](const char* name) -> std::string {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (pakcat::load_file(name, from_stdin))
+            return {};
+        return from_stdin ? std::strerror(errno) : services::open_failure(name);
+    };
+    return pakcat::run_png(o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+        std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(), static_cast<int>(why.size()),
+                     why.data());
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(argc, argv);
-    if (o.png) {
-        return pakcat::run_png(o.png_run, o.files, open_failure, [](std::string_view name, std::string_view why) {
-            std::fprintf(stderr, "pakcat: %.*s: %.*s\n", static_cast<int>(name.size()), name.data(),
-                         static_cast<int>(why.size()), why.data());
-        });
-    }
-    const pc::term::Modes modes = modes_for(o.color);
+    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (o.output == Output::png || o.output == Output::png_screen)
+        return write_pictures(o);
+    const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
-    const pc::term::ColorMode mode = o.cells ? pc::term::ColorMode::none : modes.color;
-    const bool utf8 = modes.glyphs == pc::term::GlyphMode::utf8;
 
     int status = 0;
     std::string out;
     for (const char* name : o.files) {
-        if (!pakcat::load_file(name)) {
-            const std::string why = open_failure(name);
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (!pakcat::load_file(name, from_stdin)) {
+            const char* why = from_stdin ? std::strerror(errno) : services::open_failure(name);
             std::fflush(stdout);
-            std::fprintf(stderr, "pakcat: %s: %s\n", name, why.c_str());
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why);
             status = 1;
             continue;
         }
         out.clear();
-        if (o.cells)
+        if (o.output == Output::cells)
             pakcat::dump_cells(out);
         else
-            pakcat::print_picture(out, mode, utf8);
+            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -118,7 +118,7 @@ bool names_folder(const std::string& out)
 }
 
 int run_png(const PngRun& run, const std::vector<const char*>& files,
-            const std::function<std::string(const char*)>& unreadable,
+            const std::function<std::string(const char*)>& load,
             const std::function<void(std::string_view, std::string_view)>& report)
 {
     const bool folder = names_folder(run.out);
@@ -127,15 +127,20 @@ int run_png(const PngRun& run, const std::vector<const char*>& files,
     // picture file; the second must not silently replace the first.
     std::set<std::string> written;
     for (const char* name : files) {
+        const std::string_view n = name;
         std::string target = run.out;
         if (folder) {
-            const std::string_view n = name;
+            if (n == "-") {
+                report("standard input", "has no name to give its picture in " + run.out);
+                status = 1;
+                continue;
+            }
             const auto slash = n.rfind('/');
             std::string base(slash == std::string_view::npos ? n : n.substr(slash + 1));
             target = run.out + (run.out.back() == '/' ? "" : "/") + base + ".png";
         }
-        if (!load_file(name)) {
-            report(name, unreadable(name));
+        if (const std::string why = load(name); !why.empty()) {
+            report(n == "-" ? "standard input" : n, why);
             status = 1;
             continue;
         }

@@ -58,18 +58,19 @@ Word screen_cell(int line, int x);
 std::string write_screen_png(const std::string& path, const PictureStyle& style, bool first_screen_only);
 
 // pakcat's --png/--png-screen=OUT over all its FILEs: each loaded and written,
-// a FILE that cannot be read or an OUT that cannot be written named on
-// stderr through report, the rest still done. OUT is a folder when it ends in
-// '/' or is one, and then gets OUT/NAME.EXT.png for each FILE. 0, or 1 when
-// anything failed.
+// a FILE that cannot be read or an OUT that cannot be written named through
+// report, the rest still done. OUT is a folder when it ends in '/' or is
+// one, and then gets OUT/NAME.EXT.png for each FILE. 0, or 1 when anything
+// failed.
 struct PngRun {
     std::string out;
     bool first_screen_only = false;
     PictureStyle style;
 };
-// unreadable(name) says why a FILE the loader could not open failed.
+// load(name) loads a FILE ("-": standard input) into SCREEN: empty, or why
+// it could not. report(name, why) is given names as they were given.
 int run_png(const PngRun& run, const std::vector<const char*>& files,
-            const std::function<std::string(const char* name)>& unreadable,
+            const std::function<std::string(const char* name)>& load,
             const std::function<void(std::string_view name, std::string_view why)>& report);
 
 // Whether OUT names a folder for the pictures.
