@@ -17,6 +17,7 @@
 #include "glyphs/font.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/info.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
@@ -60,11 +61,11 @@ pc::term::Modes decide_modes(const ColourChoice& c)
 // What pakcat writes for each file. An option that chooses one conflicts with
 // an option that chooses another; an option that shapes some outputs (--color
 // shapes the picture) conflicts with an option that chooses any other.
-enum class Output { picture, cells, png, png_screen };
+enum class Output { picture, cells, info, png, png_screen };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, png, png_screen, font, blink, scale, help, version };
+enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
 
 const cmdline::Spec option_table[] = {
     {color, "--color", 0, "MODE",
@@ -76,6 +77,9 @@ const cmdline::Spec option_table[] = {
     {cells, "--cells", 0, nullptr,
      "print the virtual screen instead: a line MAXY n, then\n"
      "250 lines of 80 cells, attribute and character in hex"},
+    {info, "--info", 0, "[FORMAT]",
+     "print each FILE's SAUCE record instead, one field a\n"
+     "line, or \"no SAUCE record\"; --info=json for scripts"},
     {png, "--png", 0, "OUT",
      "draw the picture as a VGA text screen shows it, every\n"
      "line the display scrolls through, into the PNG file\n"
@@ -99,8 +103,9 @@ struct Rule {
 };
 const Rule rules[] = {
     {color, bit(Output::picture), false, Output::picture},
-    {glyphs, bit(Output::picture), false, Output::picture},
+    {glyphs, bit(Output::picture) | bit(Output::info), false, Output::picture},
     {cells, 0, true, Output::cells},
+    {info, 0, true, Output::info},
     {png, 0, true, Output::png},
     {png_screen, 0, true, Output::png_screen},
     {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
@@ -110,6 +115,7 @@ const Rule rules[] = {
 
 struct Options {
     Output output = Output::picture;
+    pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
     ColourChoice colour;
     pakcat::PngRun png_run;
     std::vector<const char*> files;
@@ -135,6 +141,10 @@ void apply(Options& o, const cmdline::Given& g)
     switch (g.spec->id) {
     case color: ok = parse_colour_choice(g.value, o.colour); break;
     case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case info:
+        ok = g.value.empty() || g.value == "text" || g.value == "json";
+        o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
+        break;
     case png:
     case png_screen:
         o.png_run.out = g.value;
@@ -210,6 +220,36 @@ Options parse(std::span<char* const> args)
     return o;
 }
 
+int finish_output(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+// Records are gathered before anything is printed, so that JSON stays one
+// array even when a file in the middle cannot be read.
+int print_info(const Options& o, bool utf8)
+{
+    int status = 0;
+    std::string out;
+    for (const char* name : o.files) {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        std::string why;
+        if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why.c_str());
+            status = 1;
+        }
+    }
+    const std::string text = pakcat::info_begin(o.info_format) + out +
+                             pakcat::info_end(o.info_format, !out.empty());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish_output(status);
+}
+
 // Each FILE's picture written; a folder named with a final / is made when
 // it is not there yet.
 int write_pictures(const Options& o)
@@ -242,6 +282,8 @@ int main(int argc, char** argv)
 
     int status = 0;
     std::string out;
+    if (o.output == Output::info)
+        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         if (!pakcat::load_file(name, from_stdin)) {
@@ -259,9 +301,5 @@ int main(int argc, char** argv)
             pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
+    return finish_output(status);
 }
