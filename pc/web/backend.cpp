@@ -15,8 +15,13 @@
 // ---- the page's side ---------------------------------------------------------
 
 // clang-format off
-EM_JS(void, page_blit, (const void* pixels, int x, int y, int w, int h), {
-    Module.page.blit(HEAPU8, pixels, x, y, w, h);
+// Columns x..x+w of the row of pixels onto the canvas at pixel row y.
+EM_JS(void, page_blit, (const void* pixels, int x, int y, int w), {
+    Module.page.blit(HEAPU8, pixels, x, y, w);
+});
+// The canvas's pixels moved up by dy (down when negative).
+EM_JS(void, page_scroll, (int dy), {
+    Module.page.scroll(dy);
 });
 EM_JS(void, page_presented, (int cells), {
     Module.page.presented(cells);
@@ -80,19 +85,38 @@ Look look_of(Cell c, bool lit)
     return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F), static_cast<byte>((c.attr >> 4) & 0x07)};
 }
 
-std::array<std::uint32_t, width * height> pixels;
+// One row of cells as pixels: a changed cell is painted here and sent to the
+// canvas with the run of changed cells it belongs to.
+std::array<std::uint32_t, width * cell_h> row_pixels;
 
-void paint(int col, int row, Look l)
+void paint(int col, Look l)
 {
     const glyphs::GlyphFont& font = glyphs::vga9;
     const std::uint32_t fg = palette[l.fg];
     const std::uint32_t bg = palette[l.bg];
-    std::uint32_t* line = &pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)];
+    std::uint32_t* line = &row_pixels[static_cast<std::size_t>(col * cell_w)];
     for (int y = 0; y < cell_h; ++y, line += width) {
         const unsigned bits = font.rows[l.ch][y];
         for (int x = 0; x < cell_w; ++x)
             line[x] = ((bits >> (cell_w - 1 - x)) & 1U) != 0 ? fg : bg;
     }
+}
+
+// How many rows the shown screen moved to become `want` (positive: up, the
+// picture scrolling on; negative: down), or 0 when it did not move as a
+// whole. A picture scrolls one line a frame, so only one row either way is
+// looked for.
+int moved_rows(const std::array<Look, screen_cells>& shown, const std::array<Look, screen_cells>& want)
+{
+    const auto row = [](const std::array<Look, screen_cells>& a, int r) { return a.begin() + r * screen_cols; };
+    const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
+    if (std::equal(row(want, 0), row(want, 0) + rest, row(shown, 1)) &&
+        !std::equal(want.begin(), want.end(), shown.begin()))
+        return 1;
+    if (std::equal(row(want, 1), row(want, 1) + rest, row(shown, 0)) &&
+        !std::equal(want.begin(), want.end(), shown.begin()))
+        return -1;
+    return 0;
 }
 
 class WebBackend final : public Backend {
@@ -172,23 +196,37 @@ private:
     void draw()
     {
         lit_ = lit_at(now());
+        for (std::size_t i = 0; i < want_.size(); ++i)
+            want_[i] = look_of(frame_[i], lit_);
+        if (drawn_valid_) {
+            // A scrolling picture: the canvas moves its own pixels and only
+            // the row that came in is painted, as the terminal scrolls.
+            if (const int k = moved_rows(drawn_, want_); k != 0) {
+                page_scroll(k * cell_h);
+                const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
+                if (k > 0)
+                    std::copy(drawn_.begin() + screen_cols, drawn_.end(), drawn_.begin());
+                else
+                    std::copy_backward(drawn_.begin(), drawn_.begin() + rest, drawn_.end());
+            }
+        }
         int changed = 0;
         for (int row = 0; row < screen_rows; ++row) {
-            int first = screen_cols;
-            int last = -1;
-            for (int col = 0; col < screen_cols; ++col) {
+            int run = -1;  // the first column of the run being painted
+            for (int col = 0; col <= screen_cols; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row * screen_cols + col);
-                const Look l = look_of(frame_[i], lit_);
-                if (drawn_valid_ && l == drawn_[i])
-                    continue;
-                drawn_[i] = l;
-                paint(col, row, l);
-                first = std::min(first, col);
-                last = col;
-                ++changed;
+                const bool differs = col < screen_cols && (!drawn_valid_ || want_[i] != drawn_[i]);
+                if (differs) {
+                    drawn_[i] = want_[i];
+                    paint(col, want_[i]);
+                    ++changed;
+                    if (run < 0)
+                        run = col;
+                } else if (run >= 0) {
+                    page_blit(row_pixels.data(), run * cell_w, row * cell_h, (col - run) * cell_w);
+                    run = -1;
+                }
             }
-            if (last >= first)
-                page_blit(pixels.data(), first * cell_w, row * cell_h, (last - first + 1) * cell_w, cell_h);
         }
         drawn_valid_ = true;
         page_presented(changed);
@@ -203,6 +241,7 @@ private:
     double t0_;
     Frame frame_{};
     std::array<Look, screen_cells> drawn_{};
+    std::array<Look, screen_cells> want_{};
     bool drawn_valid_ = false;
     bool blinks_ = false;
     bool lit_ = true;
