@@ -169,6 +169,38 @@ FILE* open_memory(const void* data, std::size_t size)
     }
 }
 
+FILE* open_descriptor(int fd)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    FILE* s = new (std::nothrow) FILE;
+    if (s == nullptr) {
+        ::close(own);
+        return nullptr;
+    }
+    s->fd = own;
+    return s;
+}
+
+const char* open_failure(const char* name)
+{
+    // Asked of the name as fopen was given it; a case-insensitive match that
+    // exists but did not open is reported as the exact name's reason.
+    struct stat st {};
+    if (name == nullptr || name[0] == '\0')
+        return std::strerror(ENOENT);
+    if (::stat(name, &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (::access(name, R_OK) != 0)
+        return std::strerror(errno);
+    return "cannot be read";
+}
+
 int fgetc(FILE* s)
 {
     if (s == nullptr || s->error)

@@ -70,6 +70,9 @@ void load(services::FILE* stream);
 // The reset alone, without clearing the virtual screen: VIEW blacks out the
 // real screen between the two.
 void reset_fields();
+// MORE, giving the byte it read: pakshow's own file list needs to know
+// whether the picture was ended with Esc.
+int show_until_key();
 
 // Cells written at the cursor (stores and erases), and loads begun: with
 // them the clear-screen sequence knows when a clear would change nothing,

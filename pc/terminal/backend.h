@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
 #include "pc/terminal/modes.h"
 
 namespace pc::term {
@@ -39,17 +39,38 @@ Backend* start(const char* program_name, const Choices& choices = {});
 // if installed and freed. Safe to call at any time, any number of times.
 void stop();
 
-// Where the 80x25 screen stands in a terminal of this size: centred, with
-// the rest blank. fits is false when the terminal is too small for it.
+// Shows one line of text (already safe to print) in reverse video on the
+// terminal's last row, for about three seconds or until the next key, which
+// then goes to the program as any key does. Drawn by the backend alone:
+// video memory and the program's state are not touched. Empty text takes it
+// away; nothing happens while the backend is not started.
+void show_notice(std::string_view text);
+
+// Where the 80x25 screen stands in a terminal of this size. Larger in a
+// dimension: centred in it. Smaller: anchored at the top or left and cut.
+// One row short (80x24) shows rows 0-23 and nothing else; anything smaller
+// gives the terminal's last row to a one-line notice (line); fewer than
+// notice_alone_cols columns or notice_alone_rows rows shows the notice
+// alone, wrapped over the whole terminal, and only Esc is passed on.
+enum class SizeNotice { none, line, alone };
+inline constexpr int notice_alone_cols = 20;
+inline constexpr int notice_alone_rows = 5;
 struct Layout {
-    int origin_col;
-    int origin_row;
-    bool fits;
+    int origin_col, origin_row;  // where screen cell (0, 0) stands
+    int shown_cols, shown_rows;  // how much of the screen, from its top left
+    SizeNotice notice;
 };
 Layout layout_for(int term_cols, int term_rows);
 
+// The one-line notice: the size the screen needs, the size it has, and
+// that Esc leaves.
+std::string size_notice_line(int term_cols, int term_rows);
+// Appends what draws text on terminal row `row` (0-based) in reverse video,
+// cut to term_cols characters, the rest of the row blank.
+void append_notice_line(std::string_view text, int term_cols, int row, std::string& out);
+
 // Appends what clears a terminal of this size and shows, centred and
-// wrapped to its width, the notice that it is too small.
+// wrapped to its width, the notice that stands alone.
 void append_size_notice(int term_cols, int term_rows, std::string& out);
 
 // What the backend takes from a terminal's terminfo entry, read without

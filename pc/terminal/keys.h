@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/keyboard.h"
 
 namespace pc::term {
 
@@ -62,7 +62,7 @@ public:
     void reset();
 
 private:
-    enum class Skip : std::uint8_t { none, string, string_esc, csi };
+    enum class Skip : std::uint8_t { none, string, csi };
 
     void process(bool final, std::vector<Input>& out);
     std::size_t decode_one(std::string_view s, bool final, std::vector<Input>& out);

@@ -29,6 +29,9 @@ using Look = std::uint16_t;
 // A cell whose look we do not know (never drawn, or erased by a scroll into
 // the terminal's default colours): never equal to a real look.
 constexpr Look unknown = 0xFFFF;
+// A cell of the screen outside the part the terminal shows: the same in
+// what is wanted and what is shown, so it is never drawn.
+constexpr Look clipped = 0xFFFE;
 
 constexpr bool is_blank(Look l) { return (l & 0xFF) == ' '; }
 
@@ -196,6 +199,9 @@ struct Renderer::State {
 
     int term_cols = cols, term_rows = rows;
     int origin_col = 0, origin_row = 0;
+    // The part of the screen drawn, from its top left: all of it unless the
+    // terminal is smaller or the I/O side keeps a row for itself.
+    int vis_cols = cols, vis_rows = rows;
 
     // What the terminal shows, in looks; valid false until the terminal has
     // been cleared by us.
@@ -220,13 +226,22 @@ struct Renderer::State {
         for (int c = 0; c < 256; ++c) ascii_tab[c] = glyph_ascii(static_cast<byte>(c));
     }
 
-    bool fits() const { return origin_col + cols <= term_cols && origin_row + rows <= term_rows; }
+    bool fits() const {
+        return vis_cols > 0 && vis_rows > 0 && origin_col + vis_cols <= term_cols && origin_row + vis_rows <= term_rows;
+    }
+
+    void mask(Look* looks) const {
+        if (vis_cols == cols && vis_rows == rows) return;
+        for (int r = 0; r < rows; ++r)
+            for (int c = r < vis_rows ? vis_cols : 0; c < cols; ++c) looks[r * cols + c] = clipped;
+    }
 
     void forget() {
         valid = false;
         region_ok = false;
         cur_row = cur_col = -1;
         std::fill(std::begin(shown), std::end(shown), unknown);
+        mask(shown);
     }
 
     // ---- cursor moves ------------------------------------------------------
@@ -336,9 +351,9 @@ struct Renderer::State {
     // down the page does): how many cells would still differ.
     int differing(int shift) const {
         int n = 0;
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < vis_rows; ++r) {
             int from = r + shift;
-            if (from < 0 || from >= rows) {
+            if (from < 0 || from >= vis_rows) {
                 n += cols;
                 continue;
             }
@@ -356,10 +371,10 @@ struct Renderer::State {
             hs[r] = hash_row(shown + r * cols);
         }
         int best = 0, best_rows = 0;
-        for (int r = 0; r < rows; ++r) best_rows += hw[r] == hs[r];
-        for (int k = 1; k < rows; ++k) {
+        for (int r = 0; r < vis_rows; ++r) best_rows += hw[r] == hs[r];
+        for (int k = 1; k < vis_rows; ++k) {
             int up = 0, down = 0;
-            for (int r = 0; r + k < rows; ++r) {
+            for (int r = 0; r + k < vis_rows; ++r) {
                 up += hw[r] == hs[r + k];
                 down += hw[r + k] == hs[r];
             }
@@ -374,7 +389,7 @@ struct Renderer::State {
     }
 
     void scroll(int shift, std::string& out) {
-        if (term_cols > cols && (pen.bg != -1 || pen.rev != 0)) {
+        if (term_cols > vis_cols && (pen.bg != -1 || pen.rev != 0)) {
             // The rows that scroll in are erased across the whole terminal,
             // in the pen's background on many terminals: outside our 80
             // columns they must stay the terminal's own blank.
@@ -389,24 +404,26 @@ struct Renderer::State {
             out += "\x1b[";
             append_num(out, origin_row + 1);
             out += ';';
-            append_num(out, origin_row + rows);
+            append_num(out, origin_row + vis_rows);
             out += 'r';
             region_ok = region_touched = true;
             cur_row = cur_col = -1;  // DECSTBM homes the cursor
         }
         int k = shift < 0 ? -shift : shift;
-        int edge = shift > 0 ? origin_row + rows - 1 : origin_row;
+        int edge = shift > 0 ? origin_row + vis_rows - 1 : origin_row;
         if (cur_row != edge) move_to(edge, origin_col, out);
         for (int i = 0; i < k; ++i) out += shift > 0 ? "\x1b" "D" : "\x1b" "M";
         cur_col = -1;
 
+        const int region = vis_rows * cols;
         if (shift > 0) {
-            std::memmove(shown, shown + k * cols, sizeof(Look) * static_cast<std::size_t>((rows - k) * cols));
-            std::fill(shown + (rows - k) * cols, shown + cells, unknown);
+            std::memmove(shown, shown + k * cols, sizeof(Look) * static_cast<std::size_t>(region - k * cols));
+            std::fill(shown + region - k * cols, shown + region, unknown);
         } else {
-            std::memmove(shown + k * cols, shown, sizeof(Look) * static_cast<std::size_t>((rows - k) * cols));
+            std::memmove(shown + k * cols, shown, sizeof(Look) * static_cast<std::size_t>(region - k * cols));
             std::fill(shown, shown + k * cols, unknown);
         }
+        mask(shown);
     }
 
     // ---- the frame -----------------------------------------------------
@@ -448,6 +465,7 @@ struct Renderer::State {
     void render(const Frame& frame, bool blink_phase, std::string& out) {
         if (!fits()) return;
         for (int i = 0; i < cells; ++i) want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
+        mask(want);
         if (!valid) {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
@@ -456,7 +474,7 @@ struct Renderer::State {
             out += "\x1b[m\x1b[r\x1b[2J";
             pen = Pen{};
             cur_row = cur_col = -1;
-            region_ok = origin_row == 0 && term_rows == rows;
+            region_ok = origin_row == 0 && term_rows == vis_rows;
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;
@@ -471,11 +489,14 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row) {
+void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols,
+                            int shown_rows) {
     s_->term_cols = std::max(term_cols, 0);
     s_->term_rows = std::max(term_rows, 0);
     s_->origin_col = std::max(origin_col, 0);
     s_->origin_row = std::max(origin_row, 0);
+    s_->vis_cols = std::clamp(shown_cols, 0, cols);
+    s_->vis_rows = std::clamp(shown_rows, 0, rows);
     s_->forget();
 }
 
@@ -493,8 +514,6 @@ void Renderer::reset(std::string& out) {
     s_->forget();
 }
 
-ColorMode Renderer::mode() const { return s_->palette.mode; }
-bool Renderer::utf8() const { return s_->utf8; }
 
 std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
     Palette palette(mode);

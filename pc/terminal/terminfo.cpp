@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "pc/keyboard.h"
 #include "pc/terminal/backend.h"
 
 #include <curses.h>
@@ -27,11 +28,11 @@ struct KeyCap { const char* name; Keystroke key; };
 const KeyCap key_caps[] = {
     {"kcuu1", keys::Up},   {"kcud1", keys::Down}, {"kcub1", keys::Left}, {"kcuf1", keys::Right},
     {"khome", keys::Home}, {"kend", keys::End},   {"kpp", keys::PgUp},   {"knp", keys::PgDn},
-    {"kich1", keys::Ins},  {"kdch1", keys::Del},  {"kent", keys::Enter}, {"kcbt", {0, 15}},
+    {"kich1", keys::Ins},  {"kdch1", keys::Del},  {"kent", keys::Enter}, {"kcbt", keys::BackTab},
     {"kbs", keys::Backspace},
-    {"kf1", {0, 59}},  {"kf2", {0, 60}},  {"kf3", {0, 61}},  {"kf4", {0, 62}},
-    {"kf5", {0, 63}},  {"kf6", {0, 64}},  {"kf7", {0, 65}},  {"kf8", {0, 66}},
-    {"kf9", {0, 67}},  {"kf10", {0, 68}}, {"kf11", {0, 133}}, {"kf12", {0, 134}},
+    {"kf1", keys::f(1)},   {"kf2", keys::f(2)},   {"kf3", keys::f(3)},   {"kf4", keys::f(4)},
+    {"kf5", keys::f(5)},   {"kf6", keys::f(6)},   {"kf7", keys::f(7)},   {"kf8", keys::f(8)},
+    {"kf9", keys::f(9)},   {"kf10", keys::f(10)}, {"kf11", keys::f(11)}, {"kf12", keys::f(12)},
 };
 // clang-format on
 

@@ -54,21 +54,14 @@ namespace {
 constexpr int cell_w = 9;
 constexpr int cell_h = glyphs::glyph_height;
 constexpr int width = screen_cols * cell_w;
-constexpr int height = screen_rows * cell_h;
 
-// The PC blinks at about two cycles a second: each phase lasts 267 ms.
-constexpr unsigned blink_phase_ms = 267;
-
-// clang-format off
 // The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
-constexpr std::uint32_t rgba(unsigned r, unsigned g, unsigned b) { return r | g << 8 | b << 16 | 0xFFu << 24; }
-constexpr std::array<std::uint32_t, 16> palette = {
-    rgba(0x00, 0x00, 0x00), rgba(0x00, 0x00, 0xAA), rgba(0x00, 0xAA, 0x00), rgba(0x00, 0xAA, 0xAA),
-    rgba(0xAA, 0x00, 0x00), rgba(0xAA, 0x00, 0xAA), rgba(0xAA, 0x55, 0x00), rgba(0xAA, 0xAA, 0xAA),
-    rgba(0x55, 0x55, 0x55), rgba(0x55, 0x55, 0xFF), rgba(0x55, 0xFF, 0x55), rgba(0x55, 0xFF, 0xFF),
-    rgba(0xFF, 0x55, 0x55), rgba(0xFF, 0x55, 0xFF), rgba(0xFF, 0xFF, 0x55), rgba(0xFF, 0xFF, 0xFF),
-};
-// clang-format on
+constexpr std::array<std::uint32_t, 16> palette = [] {
+    std::array<std::uint32_t, 16> p{};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = pc_palette[i].r | pc_palette[i].g << 8 | pc_palette[i].b << 16 | 0xFFu << 24;
+    return p;
+}();
 
 // What a cell looks like at one blink phase: the hidden half of a blinking
 // cell is its background alone.

@@ -6,7 +6,7 @@
 // canvas drawing and the event queue; see there for its side.
 #pragma once
 
-#include "pc/pc.h"
+#include "pc/backend.h"
 
 namespace pc::web {
 

@@ -90,7 +90,7 @@ std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view co
     }
     // Shift+Tab is the PC's back-tab, an extended key of its own.
     if (key == "Tab" && (modifiers & shift) != 0)
-        return Keystroke{0, 15};
+        return keys::BackTab;
     for (const Named& n : named_keys)
         if (n.key == key)
             return n.stroke;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/pc.h"
+#include "pc/keyboard.h"
 
 namespace pc::web {
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/terminal/render.h"
 
 namespace {

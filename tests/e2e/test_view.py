@@ -20,8 +20,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session  # noqa: E402
-from common import PAKSHOW, PACK, SOURCE, catalogue  # noqa: E402
+from tmuxlib import Shell  # noqa: E402
+from common import PAKSHOW, PACK, catalogue, require  # noqa: E402
 
 
 TALL = 2      # the entry whose file becomes our picture
@@ -40,7 +40,6 @@ def numbered_picture():
     return "\r\n".join(out).encode("ascii")
 
 
-@unittest.skipUnless(os.access(PAKSHOW, os.X_OK), "pakshow is not built in PAKSHOW_BUILD")
 class View(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -49,6 +48,7 @@ class View(unittest.TestCase):
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
         self.pack = os.path.join(self.tmp.name, "pack")
         shutil.copytree(PACK, self.pack)
         with open(os.path.join(self.pack, self.entries[TALL][1]), "wb") as f:
@@ -56,12 +56,9 @@ class View(unittest.TestCase):
         missing = os.path.join(self.pack, self.entries[MISSING][1])
         if os.path.exists(missing):
             os.remove(missing)
-        self.s = Session([os.path.abspath(PAKSHOW)], cwd=self.pack)
-        self.s.start()
-
-    def tearDown(self):
-        self.s.kill()
-        self.tmp.cleanup()
+        self.s = Shell(cwd=self.pack)
+        self.s.start(self)
+        self.s.launch([PAKSHOW])
 
     # -- what the pane shows --
 
@@ -130,7 +127,7 @@ class View(unittest.TestCase):
         self.assertIsNone(LABEL.match(rows[0]), "the picture is still on the screen")
 
         self.s.send_keys("Escape")
-        self.s.wait_until(self.s.pane_dead, what="pakshow to end")
+        self.s.assert_restored(0)
 
     def test_missing_file_returns_to_the_menu_by_itself(self):
         self.wait_selected(0)
@@ -156,8 +153,9 @@ class View(unittest.TestCase):
         self.s.send_keys("Up")
         self.wait_selected(MISSING - 1)
         self.s.send_keys("Escape")
-        self.s.wait_until(self.s.pane_dead, what="pakshow to end")
+        self.s.assert_restored(0)
 
 
 if __name__ == "__main__":
+    require(PAKSHOW)
     unittest.main()

@@ -1,5 +1,6 @@
 // The key decoder: what terminals send, and the PC keystrokes and mouse
 // events that must come out of it.
+#include "pc/keyboard.h"
 #include "pc/terminal/keys.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/terminal/render.h"
 
 namespace {
@@ -388,6 +389,50 @@ TEST(Render, TooSmallTerminalGetsNothingUntilItFits) {
     EXPECT_TRUE(r.fits());
     vt.feed(render(r, f));
     EXPECT_TRUE(shows(vt, f, true, ColorMode::c16));
+}
+
+// A terminal smaller than the screen shows its top left part, cut, and the
+// rows below that part (the I/O side's notice) are never touched, even as
+// the picture scrolls.
+TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
+    std::mt19937 rng(11);
+    const std::vector<Cell> picture = art_picture(60, rng);
+    struct Size {
+        int cols, rows, shown_cols, shown_rows;
+    };
+    // clang-format off
+    const Size sizes[] = {{80, 24, 80, 24}, {80, 25, 80, 24}, {79, 25, 79, 24}, {60, 20, 60, 19}, {20, 5, 20, 4},
+                          {100, 30, 80, 25}};
+    // clang-format on
+    const int tops[] = {0, 1, 2, 5, 4, 3, 3, 9, 30, 29, 35};
+    for (const Size& z : sizes) {
+        Vt vt(z.cols, z.rows);
+        Renderer r(ColorMode::c256, true);
+        r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
+        ASSERT_TRUE(r.fits());
+        for (int top : tops) {
+            Frame f = window(picture, top);
+            for (int i = 0; i < 20; ++i) f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+            vt.feed(render(r, f));
+            // What the I/O side keeps below, written after the first frame's
+            // clear and never again.
+            if (top == 0)
+                for (int row = z.shown_rows; row < z.rows; ++row)
+                    vt.feed("\x1b[" + std::to_string(row + 1) + "HNOTICE");
+            for (int row = 0; row < z.rows; ++row)
+                for (int col = 0; col < z.cols; ++col) {
+                    if (row < z.shown_rows && col < z.shown_cols) {
+                        ASSERT_TRUE(shows_cell(vt, col, row, f[static_cast<std::size_t>(row * pc::screen_cols + col)],
+                                               true, ColorMode::c256, true))
+                            << z.cols << "x" << z.rows << " line " << top;
+                    } else if (row >= z.shown_rows) {
+                        const std::uint32_t want = col < 6 ? static_cast<std::uint32_t>("NOTICE"[col]) : U' ';
+                        ASSERT_EQ(vt.ch(col, row), want) << z.cols << "x" << z.rows << " line " << top << " at "
+                                                         << col << "," << row;
+                    }
+                }
+        }
+    }
 }
 
 TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows) {

@@ -265,28 +265,116 @@ class Errors(unittest.TestCase):
                 self.assertEqual(r.stderr.decode(), "pakcat: %s\n" % message)
                 self.assertEqual(r.stdout.decode(), good + good)
 
-    def test_bad_command_lines(self):
-        cases = [
-            ["--bogus", "COLORS.ANS"],
-            ["-x", "COLORS.ANS"],
-            ["--color=rainbow", "COLORS.ANS"],
-            ["--color", "COLORS.ANS"],
-            ["--cells", "--color=16", "COLORS.ANS"],
-            ["--cells"],
-            [],
-        ]
-        for args in cases:
-            with self.subTest(args=args):
-                r = run(args)
-                self.assertEqual(r.returncode, 2)
-                self.assertEqual(r.stdout, b"")
-                self.assertIn(b"Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...",
-                              r.stderr)
 
-    def test_help(self):
+class CommandLine(unittest.TestCase):
+    """Every way pakcat's command line can be given, as one table: the
+    arguments, what standard input is, then the exit status and what must
+    be on stdout and stderr. Standard input is "tty" (a pseudo-terminal),
+    "empty" (/dev/null) or bytes fed through a pipe."""
+
+    HINT = b"Try 'pakcat --help' for more information.\n"
+
+    def run_with(self, args, stdin, env=None):
+        full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+                    "TERM": "xterm-256color"}
+        full_env.update(env or {})
+        kwargs = dict(cwd=FIXTURES, env=full_env, capture_output=True, timeout=20)
+        if stdin == "tty":
+            primary, secondary = os.openpty()
+            try:
+                return subprocess.run([PAKCAT] + args, stdin=secondary, **kwargs)
+            finally:
+                os.close(primary)
+                os.close(secondary)
+        if stdin == "empty":
+            return subprocess.run([PAKCAT] + args, stdin=subprocess.DEVNULL, **kwargs)
+        return subprocess.run([PAKCAT] + args, input=stdin, **kwargs)
+
+    def test_table(self):
+        with open(os.path.join(FIXTURES, "COLORS.ANS"), "rb") as f:
+            colors = f.read()
+        cells = run(["--cells", "COLORS.ANS"]).stdout
+        picture = run(["--color=256", "COLORS.ANS"], UTF8).stdout
+        plain = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        ascii = run(["--color=none", "COLORS.ANS"], {"LC_ALL": "C"}).stdout
+        bad = lambda line: (2, b"", b"pakcat: " + line + b"\n" + self.HINT)  # noqa: E731
+        cases = [
+            # (arguments, stdin, (status, stdout, stderr); None: not looked at)
+            (["--bogus", "COLORS.ANS"], "tty", bad(b"unknown option '--bogus'")),
+            (["-x", "COLORS.ANS"], "tty", bad(b"unknown option '-x'")),
+            (["-hx"], "tty", bad(b"unknown option '-hx'")),
+            (["--color=rainbow", "COLORS.ANS"], "tty", bad(b"unknown value 'rainbow' for --color")),
+            (["--glyphs=klingon", "COLORS.ANS"], "tty", bad(b"unknown value 'klingon' for --glyphs")),
+            (["--color", "COLORS.ANS"], "tty", bad(b"--color needs a value: --color=MODE")),
+            (["--cells=yes", "COLORS.ANS"], "tty", bad(b"--cells takes no value")),
+            # the options that do not go together, in either order
+            (["--cells", "--color=16", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),
+            (["--color=16", "--cells", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),
+            (["--glyphs=utf8", "--cells", "COLORS.ANS"], "tty", bad(b"--cells and --glyphs do not go together")),
+            # no FILE: standard input, unless it is the terminal
+            (["--cells"], "tty", bad(b"no FILE given, and standard input is a terminal")),
+            ([], "tty", bad(b"no FILE given, and standard input is a terminal")),
+            (["--cells"], colors, (0, cells, b"")),
+            (["--cells", "-"], colors, (0, cells, b"")),
+            (["--cells", "-", "COLORS.ANS"], colors, (0, cells + cells, b"")),
+            (["--cells", "--", "-"], colors, (0, cells, b"")),
+            (["--color=none"], "empty", (0, b"\n" * 11, b"")),
+            # answers, whatever follows them
+            (["--help", "--bogus"], "tty", (0, None, b"")),
+            (["-h"], "tty", (0, None, b"")),
+            (["--version"], "tty", (0, b"pakcat 1.0\n", b"")),
+            # a mistake before --help is still a mistake
+            (["--bogus", "--help"], "tty", bad(b"unknown option '--bogus'")),
+            # colour and glyph choices
+            (["--color=never", "COLORS.ANS"], "tty", (0, plain, b"")),
+            (["--color=none", "--glyphs=ascii", "COLORS.ANS"], "tty", (0, ascii, b"")),
+            (["--color=none", "--glyphs=auto", "COLORS.ANS"], "tty", (0, plain, b"")),
+            (["--color=none", "--glyphs=utf8", "COLORS.ANS"], "tty", (0, plain, b"")),
+            # the last choice counts
+            (["--color=16", "--color=256", "COLORS.ANS"], "tty", (0, picture, b"")),
+        ]
+        for args, stdin, (status, stdout, stderr) in cases:
+            with self.subTest(args=args, stdin=stdin if isinstance(stdin, str) else "pipe"):
+                r = self.run_with(args, stdin)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stderr, stderr)
+                if stdout is not None:
+                    self.assertEqual(r.stdout, stdout)
+
+    def test_help_lists_every_option(self):
         r = run(["--help"])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertTrue(r.stdout.startswith(b"Usage: pakcat "))
+        for option in [b"--color=MODE", b"--glyphs=SET", b"--cells", b"-h, --help", b"--version"]:
+            self.assertIn(option, r.stdout)
+
+    def test_colour_always_and_never_against_no_color(self):
+        # always: the mode the terminal would get, also under NO_COLOR;
+        # auto honours NO_COLOR; never is none whatever the terminal
+        truecolor = {"TERM": "xterm-256color", "COLORTERM": "truecolor"}
+        want = run(["--color=truecolor", "COLORS.ANS"], UTF8).stdout
+        none = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        cases = [
+            (["--color=always"], dict(truecolor, NO_COLOR="1"), want),
+            (["--color=always"], truecolor, want),
+            (["--color=auto"], dict(truecolor, NO_COLOR="1"), none),
+            (["--color=never"], truecolor, none),
+        ]
+        for args, env, expected in cases:
+            with self.subTest(args=args, env=env):
+                r = run(args + ["COLORS.ANS"], dict(env, **UTF8))
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, expected)
+
+    def test_eight_colours(self):
+        # bright foregrounds as bold on the eight base colours
+        r = run(["--color=8", "COLORS.ANS"], UTF8)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        codes = set()
+        for m in SGR.finditer(r.stdout.decode("utf-8")):
+            codes.update(int(c) for c in m.group(1).split(";") if c)
+        self.assertTrue(codes <= {0, 1, 5} | set(range(30, 38)) | set(range(40, 48)), codes)
+        self.assertIn(1, codes)
 
 
 if __name__ == "__main__":

@@ -1,134 +1,196 @@
 // pakcat: art files through the viewer's own loader, printed for a terminal
 // or dumped cell by cell. Whatever pakshow would show for a file, this shows
 // without a pack being built around it.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdline/cmdline.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 #include "tools/pakcat/pakcat.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...\n"
-    "Loads each FILE the way pakshow does and prints the picture.\n"
-    "\n"
-    "  --color=MODE  colours for the terminal: auto (the default: as the\n"
-    "                terminal in use can show them, none when NO_COLOR is\n"
-    "                set), truecolor, 256, 16, or none for the glyphs alone\n"
-    "  --cells       print the virtual screen instead: a line MAXY n, then\n"
-    "                250 lines of 80 cells, attribute and character in hex\n"
-    "  --help        print this help and exit\n"
-    "\n"
-    "Exit status: 0 when every FILE was printed, 1 when one could not be\n"
-    "read, 2 for a bad command line.\n";
+// ---- colours and glyphs -----------------------------------------------------
 
-struct Options {
-    bool cells = false;
-    bool color_given = false;
-    std::string color = "auto";
-    std::vector<const char*> files;
+// --color takes pakshow's modes and two of its own: always (the terminal's
+// colours even under NO_COLOR, for output meant for this terminal later)
+// and never (none).
+struct ColourChoice {
+    pc::term::Choices choices;
+    bool always = false;
 };
 
-[[noreturn]] void bad_usage(const std::string& why)
+bool parse_colour_choice(std::string_view v, ColourChoice& c)
 {
-    std::fprintf(stderr, "pakcat: %s\n%s", why.c_str(), usage_text);
-    std::exit(2);
+    c.always = v == "always";
+    if (c.always) {
+        c.choices.color.reset();
+        return true;
+    }
+    if (v == "never") {
+        c.choices.color = pc::term::ColorMode::none;
+        return true;
+    }
+    return pc::term::parse_color(v, c.choices.color);
 }
 
-Options parse(int argc, char** argv)
-{
-    Options o;
-    bool options_end = false;
-    for (int n = 1; n < argc; ++n) {
-        const std::string_view arg = argv[n];
-        if (options_end || arg.size() < 2 || arg[0] != '-') {
-            o.files.push_back(argv[n]);
-        } else if (arg == "--") {
-            options_end = true;
-        } else if (arg == "--help") {
-            std::fputs(usage_text, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-        } else if (arg == "--cells") {
-            o.cells = true;
-        } else if (arg.starts_with("--color=")) {
-            o.color = arg.substr(8);
-            o.color_given = true;
-            if (o.color != "auto" && o.color != "truecolor" && o.color != "256" && o.color != "16" &&
-                o.color != "none")
-                bad_usage("unknown colour mode '" + o.color + "'");
-        } else {
-            bad_usage("unknown option '" + std::string(arg) + "'");
-        }
-    }
-    if (o.cells && o.color_given)
-        bad_usage("--cells and --color do not go together");
-    if (o.files.empty())
-        bad_usage("no FILE given");
-    return o;
-}
+bool parse_glyph_choice(std::string_view v, ColourChoice& c) { return pc::term::parse_glyphs(v, c.choices.glyphs); }
 
 // auto: output piped into less -R or saved to a file is headed for this
 // same terminal, so it gets the terminal's colours even when stdout is not
 // the terminal itself.
-pc::term::Modes modes_for(const std::string& name)
+pc::term::Modes decide_modes(const ColourChoice& c)
 {
-    pc::term::Choices choices;
-    pc::term::parse_color(name, choices.color);
-    return pc::term::detect(choices, pc::term::NoColor::honoured);
+    return pc::term::detect(c.choices, c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
 }
 
-// services::fopen only says no; the reason is found from what the name is,
-// without opening it a second way.
-std::string open_failure(const char* name)
+// What pakcat writes for each file. An option that chooses one conflicts with
+// an option that chooses another; an option that shapes some outputs (--color
+// shapes the picture) conflicts with an option that chooses any other.
+enum class Output { picture, cells };
+
+constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
+
+enum Id { color, glyphs, cells, help, version };
+
+const cmdline::Spec option_table[] = {
+    {color, "--color", 0, "MODE",
+     "auto (the default) colours for the terminal in use,\n"
+     "none when NO_COLOR is set; always: for the terminal\n"
+     "even under NO_COLOR; never or none: the glyphs alone;\n"
+     "truecolor, 256, 16 or 8 choose a mode"},
+    {glyphs, "--glyphs", 0, "SET", "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+    {cells, "--cells", 0, nullptr,
+     "print the virtual screen instead: a line MAXY n, then\n"
+     "250 lines of 80 cells, attribute and character in hex"},
+    {help, "--help", 'h', nullptr, "print this help and exit"},
+    {version, "--version", 0, nullptr, "print the version and exit"},
+};
+
+// Which output each option chooses, or which outputs it shapes; options
+// that do neither (help, version) go with anything.
+struct Rule {
+    int id;
+    unsigned shapes;
+    bool chooses;
+    Output output;
+};
+const Rule rules[] = {
+    {color, bit(Output::picture), false, Output::picture},
+    {glyphs, bit(Output::picture), false, Output::picture},
+    {cells, 0, true, Output::cells},
+};
+
+struct Options {
+    Output output = Output::picture;
+    ColourChoice colour;
+    std::vector<const char*> files;
+};
+
+std::string usage_text()
 {
-    struct stat st {};
-    if (::stat(name, &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    if (::access(name, R_OK) != 0)
-        return std::strerror(errno);
-    return "cannot be read";
+    return "Usage: pakcat [OPTION]... [FILE]...\n"
+           "Loads each FILE the way pakshow does and prints the picture. With no FILE,\n"
+           "or when FILE is -, reads standard input.\n\n" +
+           cmdline::option_help(option_table) +
+           "\n"
+           "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
+           "the output could not be written, 2 for a bad command line.\n";
+}
+
+[[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
+
+void apply(Options& o, const cmdline::Given& g)
+{
+    bool ok = true;
+    switch (g.spec->id) {
+    case color: ok = parse_colour_choice(g.value, o.colour); break;
+    case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case help: cmdline::answer(usage_text());
+    case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
+    default: break;
+    }
+    if (!ok)
+        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " + std::string(g.spec->name));
+}
+
+// Every pair of options given that do not go together is an error, whatever
+// their order on the command line.
+void check_together(const std::vector<cmdline::Given>& given, Options& o)
+{
+    const cmdline::Given* chooser = nullptr;
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && r.chooses) {
+                if (chooser != nullptr && chooser->spec->id != g.spec->id)
+                    bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                              " do not go together");
+                chooser = &g;
+                o.output = r.output;
+            }
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0)
+                bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                          " do not go together");
+}
+
+Options parse(std::span<char* const> args)
+{
+    const cmdline::Parsed p = cmdline::parse(option_table, args);
+    // --help answers even beside a mistake made after it, as it is read
+    // first; a mistake before it is reported.
+    Options o;
+    for (const cmdline::Given& g : p.options)
+        apply(o, g);
+    if (!p.error.empty())
+        bad_usage(p.error);
+    check_together(p.options, o);
+    o.files = p.operands;
+    if (o.files.empty()) {
+        if (::isatty(STDIN_FILENO) != 0)
+            bad_usage("no FILE given, and standard input is a terminal");
+        o.files.push_back("-");
+    }
+    return o;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(argc, argv);
-    const pc::term::Modes modes = modes_for(o.color);
+    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
-    const pc::term::ColorMode mode = o.cells ? pc::term::ColorMode::none : modes.color;
-    const bool utf8 = modes.glyphs == pc::term::GlyphMode::utf8;
 
     int status = 0;
     std::string out;
     for (const char* name : o.files) {
-        if (!pakcat::load_file(name)) {
-            const std::string why = open_failure(name);
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (!pakcat::load_file(name, from_stdin)) {
+            const char* why = from_stdin ? std::strerror(errno) : services::open_failure(name);
             std::fflush(stdout);
-            std::fprintf(stderr, "pakcat: %s: %s\n", name, why.c_str());
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why);
             status = 1;
             continue;
         }
         out.clear();
-        if (o.cells)
+        if (o.output == Output::cells)
             pakcat::dump_cells(out);
         else
-            pakcat::print_picture(out, mode, utf8);
+            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
