@@ -54,9 +54,21 @@ using glyphs::cp437_from_unicode;
 
 // ---- the renderer ----------------------------------------------------------
 
+// What the renderer may assume of the terminal beyond plain VT100.
+struct TermCaps {
+    // Erasing (EL, ED, ECH, and the rows a scroll brings in) fills cells
+    // with the pen's background, and ECH is there (terminfo bce). Without
+    // it an erase leaves the terminal's default colours, or, on some, the
+    // pen's: the renderer then relies on neither.
+    bool bce = false;
+    // A scroll region (terminfo csr); without it every frame is drawn in
+    // place.
+    bool scroll_region = true;
+};
+
 class Renderer {
 public:
-    Renderer(ColorMode mode, bool utf8);
+    Renderer(ColorMode mode, bool utf8, TermCaps caps = {});
     ~Renderer();
     Renderer(Renderer&&) noexcept;
     Renderer& operator=(Renderer&&) noexcept;
