@@ -39,6 +39,7 @@ const cmdline::Spec option_table[] = {
 std::string usage_text()
 {
     return "Usage: pakshow [OPTION]... [FILE]...\n"
+           "   or: pakshow [OPTION]... --pack DIR\n"
            "Shows the art pack's menu. Its art is read from the current folder, or from\n"
            "the pack folder pakshow was built for when none of it is there.\n"
            "With FILEs, shows each of them in turn instead, without the menu.\n"
@@ -50,7 +51,7 @@ std::string usage_text()
            "The terminal should be at least 80x25 (80x24 shows all but the last row).\n"
            "\n"
            "Exit status: 0; 1 when a FILE could not be opened or the terminal could not\n"
-           "be used; 2 for a bad command line.\n";
+           "be used; 2 for a bad command line or a --pack folder that cannot be shown.\n";
 }
 
 struct Options {
