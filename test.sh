@@ -22,7 +22,7 @@ jobs=$(nproc)
 run_suite() {
     local build="$1"; shift
     # Configure's own output is quiet, its warnings are not.
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAKSHOW_WERROR=ON "$@" >/dev/null
     cmake --build "$build" -j"$jobs"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
 }

@@ -104,8 +104,15 @@ TEST_F(Files, TranslationHoldsAcrossTheReadBuffer)
         raw += line + "\r\n";
         want += line + "\n";
     }
-    for (std::size_t at = 4095; at < raw.size(); at += 4096)
-        raw.insert(at, "\r");
+    // Built chunk by chunk rather than by inserting into the middle, which
+    // g++ 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
+    std::string spread;
+    for (std::size_t from = 0; from < raw.size(); from += 4095) {
+        spread.append(raw, from, 4095);
+        if (from + 4095 < raw.size())
+            spread += '\r';
+    }
+    raw = std::move(spread);
     raw += "\x1a";
     raw += std::string(5000, 'J');
     write("BIG.ANS", raw);
