@@ -360,6 +360,48 @@ TEST(ContactSheet, TilesAreTheFirstScreensAndTheMenuHasItsList)
     fs::remove_all(dir);
 }
 
+// Reduced by N, each tile pixel is the rounded mean of its N x N block of
+// the full-size tile; blocks cut short at the right and bottom edges
+// average what they hold.
+TEST(ContactSheet, ReducedTilesAreBoxFilteredFullSizeOnes)
+{
+    const fs::path dir = scratch();
+    const auto make = [&](int reduce) {
+        const fs::path sheet = dir / ("sheet" + std::to_string(reduce) + ".png");
+        int status = -1;
+        run(std::string(PAKSHEET) + " --reduce=" + std::to_string(reduce) + " " + quoted(sheet) + " " +
+                quoted(PACK_DIR),
+            &status);
+        EXPECT_EQ(status, 0);
+        pakcat::RgbImage im;
+        EXPECT_EQ(pakcat::read_png(sheet.string(), im), "");
+        return im;
+    };
+    const pakcat::RgbImage full = make(1);
+    const int reduce = 3;
+    const pakcat::RgbImage small = make(reduce);
+    const int w = (tile_w + reduce - 1) / reduce, h = (tile_h + reduce - 1) / reduce;
+    ASSERT_EQ(small.width, gap + 4 * (w + gap));
+    ASSERT_EQ(small.height, gap + 7 * (h + label_h + gap));
+    // The menu, a piece, the last piece.
+    for (const int t : {0, 7, 27}) {
+        SCOPED_TRACE(t);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    unsigned sum = 0, n = 0;
+                    for (int by = y * reduce; by < std::min((y + 1) * reduce, tile_h); ++by)
+                        for (int bx = x * reduce; bx < std::min((x + 1) * reduce, tile_w); ++bx, ++n)
+                            sum += full.at(tile_left(t) + bx, tile_top(t) + by)[k];
+                    const int left = gap + (t % 4) * (w + gap), top = gap + (t / 4) * (h + label_h + gap);
+                    wrong += small.at(left + x, top + y)[k] != (sum + n / 2) / n;
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ContactSheet, MissingFileIsAnEmptyTileSayingSo)
 {
     const fs::path dir = scratch();
