@@ -74,11 +74,15 @@ void reset_fields();
 // whether the picture was ended with Esc.
 int show_until_key();
 
-// Cells written at the cursor (stores and erases), and loads begun: with
-// them the clear-screen sequence knows when a clear would change nothing,
-// so that a file of nothing but clears loads as fast as any other.
-extern std::uint32_t cell_writes;
-extern std::uint32_t loads_begun;
+// Every write of a cell at the cursor, stores and erases alike: count cells
+// from X on in the cursor's line (cut at column 79) become ch in ATTRIB.
+// Outside the picture it writes nothing. The cursor is not moved.
+void write_at_cursor(byte ch, int count);
+// The clear-screen sequence: the whole picture in ATTRIB and PAGE 0, the
+// clear skipped when nothing was written since the last one in this load.
+void clear_picture();
+// A new load: a clear made in the last one says nothing about this one.
+void begin_load();
 
 // The picture's size: ten pages of 80 columns by 25 rows.
 constexpr int pages = 10;

@@ -15,6 +15,7 @@
 #include "cmdline/cmdline.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/info.h"
 #include "tools/pakcat/pakcat.h"
 #include "viewer/PAKSHOW.h"
 
@@ -57,11 +58,11 @@ pc::term::Modes decide_modes(const ColourChoice& c)
 // What pakcat writes for each file. An option that chooses one conflicts with
 // an option that chooses another; an option that shapes some outputs (--color
 // shapes the picture) conflicts with an option that chooses any other.
-enum class Output { picture, cells };
+enum class Output { picture, cells, info };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, help, version };
+enum Id { color, glyphs, cells, info, help, version };
 
 const cmdline::Spec option_table[] = {
     {color, "--color", 0, "MODE",
@@ -73,6 +74,9 @@ const cmdline::Spec option_table[] = {
     {cells, "--cells", 0, nullptr,
      "print the virtual screen instead: a line MAXY n, then\n"
      "250 lines of 80 cells, attribute and character in hex"},
+    {info, "--info", 0, "[FORMAT]",
+     "print each FILE's SAUCE record instead, one field a\n"
+     "line, or \"no SAUCE record\"; --info=json for scripts"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -87,12 +91,14 @@ struct Rule {
 };
 const Rule rules[] = {
     {color, bit(Output::picture), false, Output::picture},
-    {glyphs, bit(Output::picture), false, Output::picture},
+    {glyphs, bit(Output::picture) | bit(Output::info), false, Output::picture},
     {cells, 0, true, Output::cells},
+    {info, 0, true, Output::info},
 };
 
 struct Options {
     Output output = Output::picture;
+    pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
     ColourChoice colour;
     std::vector<const char*> files;
 };
@@ -116,6 +122,10 @@ void apply(Options& o, const cmdline::Given& g)
     switch (g.spec->id) {
     case color: ok = parse_colour_choice(g.value, o.colour); break;
     case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case info:
+        ok = g.value.empty() || g.value == "text" || g.value == "json";
+        o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
+        break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
@@ -165,6 +175,36 @@ Options parse(std::span<char* const> args)
     return o;
 }
 
+int finish_output(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
+}
+
+// Records are gathered before anything is printed, so that JSON stays one
+// array even when a file in the middle cannot be read.
+int print_info(const Options& o, bool utf8)
+{
+    int status = 0;
+    std::string out;
+    for (const char* name : o.files) {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        std::string why;
+        if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why.c_str());
+            status = 1;
+        }
+    }
+    const std::string text = pakcat::info_begin(o.info_format) + out +
+                             pakcat::info_end(o.info_format, !out.empty());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish_output(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -176,6 +216,8 @@ int main(int argc, char** argv)
 
     int status = 0;
     std::string out;
+    if (o.output == Output::info)
+        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         if (!pakcat::load_file(name, from_stdin)) {
@@ -193,9 +235,5 @@ int main(int argc, char** argv)
             pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
+    return finish_output(status);
 }
