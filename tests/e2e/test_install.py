@@ -27,8 +27,8 @@ def installed_tree(prefix):
 
 
 def render(page):
-    """The man page as man shows it, and groff's warnings about it."""
-    r = subprocess.run(["groff", "-t", "-mandoc", "-Tutf8", "-ww", "-rLL=80n", page],
+    """The man page as man shows it in 80 columns, and groff's warnings about it."""
+    r = subprocess.run(["groff", "-t", "-mandoc", "-Tutf8", "-ww", "-rLL=78n", page],
                        capture_output=True, timeout=30, env={**os.environ, "LC_ALL": "C.UTF-8"})
     text = re.sub(r".\x08", "", r.stdout.decode("utf-8"))  # overstrike bold and underline
     return r.returncode, text, r.stderr.decode("utf-8", "replace")
