@@ -539,6 +539,18 @@ std::string display_name(std::string_view name)
     return d;
 }
 
+std::string cp437_of(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = utf8_at(text, i);
+        const auto b = c ? cp437_from(c->first) : std::nullopt;
+        out += b ? *b : '?';
+        i += c ? c->second : 1;
+    }
+    return out;
+}
+
 // ---- the two files ----
 
 std::vector<Entry> parse_catalog(std::string_view data, const fs::path& folder, Report& report,

@@ -98,4 +98,9 @@ std::string name_problem(std::string_view name);
 // NAME.EXT as the list shows it: the base filled to 8, the dots lined up.
 std::string display_name(std::string_view name);
 
+// Outside text (a folder's name) for the screen: each UTF-8 character with a
+// CP437 glyph as that glyph, anything else (controls, bytes that are not
+// UTF-8, characters the PC lacks) as '?'.
+std::string cp437_of(std::string_view outside);
+
 }  // namespace catalog

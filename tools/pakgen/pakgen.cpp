@@ -74,7 +74,7 @@ std::string generate(const fs::path& folder, const catalog::Pack& pack)
       << "#include \"viewer/PAKSHOW.h\"\n\n"
       << "// clang-format off\n";
     auto table = [&](const char* type, const char* name, auto field) {
-        o << "const " << type << ' ' << name << "[ENTRIES] = {\n";
+        o << type << ' ' << name << "[ENTRIES] = {\n";
         for (const auto& e : pack.entries)
             o << "    " << char_list(field(e)) << ",  /* " << comment_text(field(e))
               << " */\n";
@@ -83,13 +83,13 @@ std::string generate(const fs::path& folder, const catalog::Pack& pack)
     table("fname", "FLIST", [](const catalog::Entry& e) { return e.display; });
     table("desc", "DLIST", [](const catalog::Entry& e) { return e.description; });
     table("author", "ALIST", [](const catalog::Entry& e) { return e.author; });
-    o << "const char* const OPENNAME[ENTRIES] = {\n";
+    o << "const char* OPENNAME[ENTRIES] = {\n";
     for (const auto& e : pack.entries)
         o << "    \"" << e.file << "\",\n";
-    o << "};\n\nconst char* const OPENMODE[ENTRIES] = {\n";
+    o << "};\n\nconst char* OPENMODE[ENTRIES] = {\n";
     for (std::size_t i = 0; i < pack.entries.size(); ++i)
         o << "    \"r\",\n";
-    o << "};\n\nconst byte MENU[4000] = {\n";
+    o << "};\n\nbyte MENU[4000] = {\n";
     const auto& menu = pack.menu;
     for (std::size_t i = 0; i < menu.size(); i += 16) {
         o << "   ";
