@@ -1,5 +1,6 @@
 #include "cmdline/cmdline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,15 +35,7 @@ const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_
 
 }  // namespace
 
-std::string quoted(std::string_view outside)
-{
-    // Appended in place: "'" + text + "'" draws a false -Wrestrict from
-    // g++ 12 at -O3.
-    std::string q = "'";
-    q += printable::outside(outside);
-    q += '\'';
-    return q;
-}
+std::string quoted(std::string_view outside) { return printable::quoted(outside); }
 
 Parsed parse(std::span<const Spec> table, std::span<char* const> args)
 {
@@ -63,7 +56,7 @@ Parsed parse(std::span<const Spec> table, std::span<char* const> args)
         const Spec* spec = find(table, arg, value, has_value);
         if (spec == nullptr) {
             p.error = "unknown option " + quoted(arg);
-        } else if (spec->value_name != nullptr && !has_value) {
+        } else if (spec->value_name != nullptr && spec->value_name[0] != '[' && !has_value) {
             p.error = std::string(spec->name) + " needs a value: " + std::string(spec->name) + "=" +
                       spec->value_name;
         } else if (spec->value_name == nullptr && has_value) {
@@ -77,17 +70,33 @@ Parsed parse(std::span<const Spec> table, std::span<char* const> args)
     return p;
 }
 
+namespace {
+
+std::string option_head(const Spec& spec)
+{
+    std::string head = "  ";
+    if (spec.short_name != 0)
+        head += std::string{'-', spec.short_name} + ", ";
+    head += spec.name;
+    if (spec.value_name != nullptr && spec.value_name[0] == '[')
+        head += std::string("[=") + (spec.value_name + 1);
+    else if (spec.value_name != nullptr)
+        head += std::string("=") + spec.value_name;
+    return head;
+}
+
+}  // namespace
+
 std::string option_help(std::span<const Spec> table)
 {
+    // One column for every option's help, past the widest head.
+    std::size_t column = help_column;
+    for (const Spec& spec : table)
+        column = std::max(column, option_head(spec).size() + 2);
     std::string text;
     for (const Spec& spec : table) {
-        std::string head = "  ";
-        if (spec.short_name != 0)
-            head += std::string{'-', spec.short_name} + ", ";
-        head += spec.name;
-        if (spec.value_name != nullptr)
-            head += std::string("=") + spec.value_name;
-        head.resize(head.size() + 2 > help_column ? head.size() + 2 : help_column, ' ');
+        std::string head = option_head(spec);
+        head.resize(column, ' ');
         text += head;
         for (std::string_view help = spec.help;;) {
             const std::size_t end = help.find('\n');
@@ -96,7 +105,7 @@ std::string option_help(std::span<const Spec> table)
             if (end == std::string_view::npos)
                 break;
             help.remove_prefix(end + 1);
-            text.append(help_column, ' ');
+            text.append(column, ' ');
         }
     }
     return text;

@@ -15,7 +15,9 @@ struct Spec {
     int id;                  // the program's own name for the option
     std::string_view name;   // "--color"
     char short_name;         // 'h', or 0
-    const char* value_name;  // "MODE" for --color=MODE; nullptr for a flag
+    // "MODE" for --color=MODE; nullptr for a flag; "[FORMAT]" for a value
+    // that may be left out (--info or --info=json).
+    const char* value_name;
     // The help text; each '\n' starts a new line under the first.
     const char* help;
 };

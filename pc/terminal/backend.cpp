@@ -35,9 +35,6 @@ namespace pc::term {
 
 namespace {
 
-// The PC blinks at about two cycles a second: each phase lasts 267 ms.
-constexpr std::uint64_t blink_phase_ms = 267;
-
 // Long enough to read a file name and a folder, short enough not to stand
 // in the way; any key takes it away sooner.
 constexpr std::uint64_t notice_ms = 3000;
@@ -351,7 +348,7 @@ bool looks_mouse_capable(std::string_view term)
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend(ColorMode mode, bool utf8, bool mouse, const TermInfo& info)
-        : renderer_(mode, utf8), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
+        : renderer_(mode, utf8, TermCaps{info.bce, info.scroll_region}), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
     {
         for (const auto& [seq, key] : info.keys) decoder_.add_sequence(seq, key);
         update_geometry();

@@ -3,13 +3,21 @@
 // It keeps a picture of what the terminal shows now, cell by cell, plus the
 // terminal's pen (current colours) and cursor, and for each frame sends the
 // fewest bytes it can find that turn one into the other: a scroll when the
-// frame is the last one moved by some rows, then only the cells that differ,
-// with colour changes only where the colour changes and cursor moves only
-// where a run of changed cells is broken.
+// frame is the last one moved by some rows and that sends fewer bytes than
+// drawing in place (both are counted before either is sent), then only the
+// cells that differ, with colour changes only where the colour changes,
+// cursor moves only where a run of changed cells is broken, and runs of
+// blanks erased where that is shorter than writing them.
+//
+// A row a scroll brings in is erased by the terminal; where the terminal
+// erases in the pen's background (bce), the pen is set before the scroll
+// so that the new row already shows the blanks it wants, and only what
+// differs from them is sent.
 //
 // Only plain VT100/ECMA-48 sequences are used (CUP, CUF, CUB, CR, LF, IND,
-// RI, DECSTBM, ED, SGR), which every terminal we aim at has, the Linux
-// console included (it lacks SU/SD, hence IND and RI for scrolling).
+// RI, DECSTBM, ED, EL, SGR, and ECH on terminals with bce), which every
+// terminal we aim at has, the Linux console included (it lacks SU/SD, hence
+// IND and RI for scrolling).
 #include <algorithm>
 #include <cstring>
 
@@ -170,7 +178,8 @@ int digits(int v) {
     return n;
 }
 
-void append_num(std::string& out, int v) {
+template <class Out>
+void append_num(Out& out, int v) {
     char buf[12];
     int n = 0;
     do {
@@ -191,11 +200,35 @@ std::uint64_t hash_row(const Look* p) {
     return h;
 }
 
+// Bytes counted instead of sent, while the renderer weighs one way of
+// drawing a frame against another.
+struct Count {
+    std::size_t n = 0;
+    void operator+=(char) { ++n; }
+    void operator+=(std::string_view s) { n += s.size(); }
+    void append(const char*, std::size_t len) { n += len; }
+    std::size_t size() const { return n; }
+};
+
+// The terminal's state besides what it shows.
+struct Term {
+    Pen pen;
+    // The cursor in terminal cells; row -1 unknown, col -1 unknown on a
+    // known row (after the last column, where terminals differ on what a
+    // relative move does).
+    int cur_row = -1, cur_col = -1;
+    // Does the terminal's scroll region stand on our 25 rows?
+    bool region_ok = false;
+};
+
+int ech_len(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
 }  // namespace
 
 struct Renderer::State {
     Palette palette;
     bool utf8;
+    TermCaps caps;
 
     int term_cols = cols, term_rows = rows;
     int origin_col = 0, origin_row = 0;
@@ -207,23 +240,19 @@ struct Renderer::State {
     // been cleared by us.
     bool valid = false;
     Look shown[cells];
-    Pen pen;
-    // The cursor in terminal cells; row -1 unknown, col -1 unknown on a
-    // known row (after the last column, where terminals differ on what a
-    // relative move does, or after a scroll).
-    int cur_row = -1, cur_col = -1;
-    // Does the terminal's scroll region stand on our 25 rows, and have we
-    // set one narrower than the terminal since the last reset (so it must
-    // be put back)?
-    bool region_ok = false;
+    Term term;
+    // Have we set a scroll region narrower than the terminal since the last
+    // reset (so it must be put back)?
     bool region_touched = false;
     char ascii_tab[256];
 
     Look want[cells];
+    // What a row brought in by a scroll shows, while a scroll is weighed.
+    Look erased_row[cols];
 
-    State(ColorMode m, bool u) : palette(m), utf8(u) {
+    State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c) {
         std::fill(std::begin(shown), std::end(shown), unknown);
-        for (int c = 0; c < 256; ++c) ascii_tab[c] = glyph_ascii(static_cast<byte>(c));
+        for (int c2 = 0; c2 < 256; ++c2) ascii_tab[c2] = glyph_ascii(static_cast<byte>(c2));
     }
 
     bool fits() const {
@@ -238,10 +267,49 @@ struct Renderer::State {
 
     void forget() {
         valid = false;
-        region_ok = false;
-        cur_row = cur_col = -1;
+        term.region_ok = false;
+        term.cur_row = term.cur_col = -1;
         std::fill(std::begin(shown), std::end(shown), unknown);
         mask(shown);
+    }
+
+    // ---- geometry and erasing --------------------------------------------
+
+    // Our rows end where the terminal's do, so erasing to the end of one
+    // erases nothing of the terminal's own.
+    bool rows_end_at_edge() const { return origin_col + vis_cols >= term_cols; }
+    // A row a scroll brings in is erased across the whole terminal: only
+    // when our screen is that wide may it take a colour of ours.
+    bool full_width() const { return origin_col == 0 && term_cols <= vis_cols; }
+    bool covers_terminal() const { return full_width() && origin_row == 0 && term_rows <= vis_rows; }
+
+    // Can an erase leave this blank? With bce an erase fills with the pen's
+    // background; without it, with the terminal's default colours, which
+    // are a PC colour only where black is shown as the default.
+    bool erasable(Look l) const {
+        if (palette.mode == ColorMode::none) return (l >> 12) == 0;
+        return caps.bce;
+    }
+
+    // What an erase with this pen leaves in a cell, as far as we can know.
+    Look erase_look(const Pen& p) const {
+        if (p.rev != 0) return unknown;
+        if (palette.mode == ColorMode::none) return ' ';
+        if (!caps.bce || p.bg < 0) return unknown;
+        return static_cast<Look>(' ' | p.bg << 12);
+    }
+
+    // The erasable blank most cells of these rows show; unknown if none.
+    Look commonest_blank(int first_row, int n_rows) const {
+        int count[8] = {};
+        const Look* w = want + first_row * cols;
+        for (int i = 0; i < n_rows * cols; ++i)
+            if (is_blank(w[i])) ++count[w[i] >> 12];
+        int best = 0;
+        for (int b = 1; b < 8; ++b)
+            if (count[b] > count[best]) best = b;
+        auto l = static_cast<Look>(' ' | best << 12);
+        return count[best] > 0 && erasable(l) ? l : unknown;
     }
 
     // ---- cursor moves ------------------------------------------------------
@@ -256,18 +324,18 @@ struct Renderer::State {
     enum class Move { none, cup, cuf, cub, cr, crlf };
 
     // The cheapest way from the cursor to (row, col), and its length.
-    Move best_move(int row, int col, int& len) const {
-        if (row == cur_row && col == cur_col) return len = 0, Move::none;
+    static Move best_move(const Term& t, int row, int col, int& len) {
+        if (row == t.cur_row && col == t.cur_col) return len = 0, Move::none;
         Move m = Move::cup;
         len = cup_len(row, col);
         auto consider = [&](Move cand, int l) {
             if (l < len) m = cand, len = l;
         };
-        if (row == cur_row) {
-            if (cur_col >= 0 && col > cur_col) consider(Move::cuf, cuf_len(col - cur_col));
-            if (cur_col >= 0 && col < cur_col) consider(Move::cub, cuf_len(cur_col - col));
+        if (row == t.cur_row) {
+            if (t.cur_col >= 0 && col > t.cur_col) consider(Move::cuf, cuf_len(col - t.cur_col));
+            if (t.cur_col >= 0 && col < t.cur_col) consider(Move::cub, cuf_len(t.cur_col - col));
             consider(Move::cr, 1 + cuf_len(col));
-        } else if (cur_row >= 0 && row == cur_row + 1) {
+        } else if (t.cur_row >= 0 && row == t.cur_row + 1) {
             // Never a bare LF: with the terminal's output processing on it
             // would also return the carriage, and we would not know.
             consider(Move::crlf, 2 + cuf_len(col));
@@ -275,16 +343,22 @@ struct Renderer::State {
         return m;
     }
 
-    static void append_cuf(std::string& out, int n, char final) {
-        if (n == 0) return;
+    template <class Out>
+    static void append_csi_n(Out& out, int n, char final) {
         out += "\x1b[";
         if (n > 1) append_num(out, n);
         out += final;
     }
 
-    void move_to(int row, int col, std::string& out) {
+    template <class Out>
+    static void append_cuf(Out& out, int n, char final) {
+        if (n != 0) append_csi_n(out, n, final);
+    }
+
+    template <class Out>
+    static void move_to(Term& t, int row, int col, Out& out) {
         int len;
-        switch (best_move(row, col, len)) {
+        switch (best_move(t, row, col, len)) {
         case Move::none: return;
         case Move::cup:
             out += "\x1b[";
@@ -295,8 +369,8 @@ struct Renderer::State {
             }
             out += 'H';
             break;
-        case Move::cuf: append_cuf(out, col - cur_col, 'C'); break;
-        case Move::cub: append_cuf(out, cur_col - col, 'D'); break;
+        case Move::cuf: append_cuf(out, col - t.cur_col, 'C'); break;
+        case Move::cub: append_cuf(out, t.cur_col - col, 'D'); break;
         case Move::cr:
             out += '\r';
             append_cuf(out, col, 'C');
@@ -306,8 +380,8 @@ struct Renderer::State {
             append_cuf(out, col, 'C');
             break;
         }
-        cur_row = row;
-        cur_col = col;
+        t.cur_row = row;
+        t.cur_col = col;
     }
 
     // ---- cells ---------------------------------------------------------
@@ -328,41 +402,126 @@ struct Renderer::State {
         return (n > 0 ? n + 3 : 0) + static_cast<int>(glyph(l).size());
     }
 
-    void put(Look l, std::string& out) {
+    // The pen this look needs (for a blank, only its background).
+    template <class Out>
+    void set_pen(Term& t, Look l, Out& out) const {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
         char buf[64];
-        int n = palette.change(pen, to, blank, buf);
+        int n = palette.change(t.pen, to, blank, buf);
         if (n > 0) {
             out += "\x1b[";
             out.append(buf, static_cast<std::size_t>(n));
             out += 'm';
         }
-        pen = after_change(pen, to, blank);
+        t.pen = after_change(t.pen, to, blank);
+    }
+
+    template <class Out>
+    void put(Term& t, Look l, Out& out) const {
+        set_pen(t, l, out);
         out += glyph(l);
         // After the last column the cursor waits to wrap; where it stands
         // then is a matter terminals disagree on.
-        cur_col = cur_col + 1 >= term_cols ? -1 : cur_col + 1;
+        t.cur_col = t.cur_col + 1 >= term_cols ? -1 : t.cur_col + 1;
+    }
+
+    // Brings the cursor to column c of a row: by writing again the cells
+    // up to it where that is shorter than a move (all of them already show
+    // what the row wants).
+    template <class Out>
+    void reach(Term& t, int trow, int c, const Look* w, Out& out) const {
+        int tcol = origin_col + c;
+        int from = t.cur_row == trow && t.cur_col >= 0 ? t.cur_col - origin_col : -1;
+        if (from >= 0 && from < c) {
+            int move_len;
+            best_move(t, trow, tcol, move_len);
+            Pen p = t.pen;
+            int write_len = 0;
+            for (int i = from; i < c && write_len <= move_len; ++i) write_len += cost(w[i], p);
+            if (write_len <= move_len) {
+                for (int i = from; i < c; ++i) put(t, w[i], out);
+                return;
+            }
+        }
+        move_to(t, trow, tcol, out);
+    }
+
+    // ---- the frame -----------------------------------------------------
+
+    // One row: the cells of w that s (what the terminal shows there) lacks.
+    // Runs of one blank go by erasing where that is shorter than writing
+    // them: to the end of the row (EL, or ECH where the terminal goes on),
+    // or within it (ECH, with bce only: every terminal that has bce has
+    // ECH, and one without may not).
+    template <class Out>
+    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out) const {
+        const int trow = origin_row + r;
+        const bool at_edge = rows_end_at_edge();
+        const Look tail_look = w[vis_cols - 1];
+        int tail = vis_cols;
+        if (is_blank(tail_look) && erasable(tail_look)) {
+            tail = vis_cols - 1;
+            while (tail > 0 && w[tail - 1] == tail_look) --tail;
+        }
+        int no_ech_before = 0;
+        int c = 0;
+        for (;;) {
+            while (c < cols && w[c] == s[c]) ++c;
+            if (c == cols) return;
+            if (c >= tail) {
+                int last = vis_cols - 1;
+                while (w[last] == s[last]) --last;
+                const int span = last - c + 1;
+                // A blank costs a byte, and the pen is the same either way.
+                const int erase_len = at_edge ? 3 : caps.bce ? ech_len(span) : span;
+                if (erase_len < span) {
+                    reach(t, trow, c, w, out);
+                    set_pen(t, tail_look, out);
+                    if (at_edge)
+                        out += "\x1b[K";
+                    else
+                        append_csi_n(out, span, 'X');
+                    return;
+                }
+            }
+            if (caps.bce && c >= no_ech_before && is_blank(w[c]) && erasable(w[c])) {
+                int e = c + 1;
+                while (e < vis_cols && w[e] == w[c]) ++e;
+                int last = e - 1;
+                while (w[last] == s[last]) --last;
+                const int span = last - c + 1;
+                // The erase leaves the cursor where it was: a move over the
+                // run follows.
+                if (ech_len(span) + cuf_len(span) < span) {
+                    reach(t, trow, c, w, out);
+                    set_pen(t, w[c], out);
+                    append_csi_n(out, span, 'X');
+                    c = last + 1;
+                    continue;
+                }
+                no_ech_before = e;
+            }
+            reach(t, trow, c, w, out);
+            put(t, w[c], out);
+            ++c;
+        }
+    }
+
+    // Every row of want over what src says the terminal shows. A count
+    // stops once past the budget (and returns false).
+    template <class Out>
+    bool draw(Term& t, const Look* const* src, Out& out, std::size_t budget) const {
+        for (int r = 0; r < rows; ++r) {
+            const Look* w = want + r * cols;
+            if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0) continue;
+            draw_row(t, r, w, src[r], out);
+            if (out.size() > budget) return false;
+        }
+        return true;
     }
 
     // ---- scrolling -----------------------------------------------------
-
-    // Rows moved by `shift` (positive: the picture moved up, as a scroll
-    // down the page does): how many cells would still differ.
-    int differing(int shift) const {
-        int n = 0;
-        for (int r = 0; r < vis_rows; ++r) {
-            int from = r + shift;
-            if (from < 0 || from >= vis_rows) {
-                n += cols;
-                continue;
-            }
-            const Look* w = want + r * cols;
-            const Look* s = shown + from * cols;
-            for (int c = 0; c < cols; ++c) n += w[c] != s[c];
-        }
-        return n;
-    }
 
     int pick_shift() const {
         std::uint64_t hw[rows], hs[rows];
@@ -381,85 +540,101 @@ struct Renderer::State {
             if (up > best_rows) best = k, best_rows = up;
             if (down > best_rows) best = -k, best_rows = down;
         }
-        if (best == 0) return 0;
-        // Rows compared by hash are only a guide; decide by cells, with a
-        // few cells' worth for the scroll itself.
-        int k = best < 0 ? -best : best;
-        return differing(best) + k + 6 < differing(0) ? best : 0;
+        return best;
     }
 
-    void scroll(int shift, std::string& out) {
-        if (term_cols > vis_cols && (pen.bg != -1 || pen.rev != 0)) {
-            // The rows that scroll in are erased across the whole terminal,
-            // in the pen's background on many terminals: outside our 80
-            // columns they must stay the terminal's own blank.
-            out += "\x1b[";
-            if (pen.bg != -1) out += "49";
-            if (pen.rev != 0) out += pen.bg != -1 ? ";27" : "27";
-            out += 'm';
-            pen.bg = -1;
-            pen.rev = 0;
+    // Scrolls the region by `shift` rows (positive: the picture moves up,
+    // as a scroll down the page does), with the pen set first to erase the
+    // new rows to erase_to where our screen is the terminal's width (unknown:
+    // the pen as it is). Returns what the new rows show.
+    template <class Out>
+    Look scroll(Term& t, int shift, Look erase_to, Out& out) const {
+        if (!full_width()) {
+            if (t.pen.bg != -1 || t.pen.rev != 0) {
+                // The rows that scroll in are erased across the whole
+                // terminal, in the pen's background on many terminals:
+                // outside our 80 columns they must stay the terminal's own
+                // blank.
+                out += "\x1b[";
+                if (t.pen.bg != -1) out += "49";
+                if (t.pen.rev != 0) out += t.pen.bg != -1 ? ";27" : "27";
+                out += 'm';
+                t.pen.bg = -1;
+                t.pen.rev = 0;
+            }
+        } else if (erase_to != unknown) {
+            set_pen(t, erase_to, out);
         }
-        if (!region_ok) {
+        if (!t.region_ok) {
             out += "\x1b[";
             append_num(out, origin_row + 1);
             out += ';';
             append_num(out, origin_row + vis_rows);
             out += 'r';
-            region_ok = region_touched = true;
-            cur_row = cur_col = -1;  // DECSTBM homes the cursor
+            t.region_ok = true;
+            t.cur_row = t.cur_col = -1;  // DECSTBM homes the cursor
         }
-        int k = shift < 0 ? -shift : shift;
-        int edge = shift > 0 ? origin_row + vis_rows - 1 : origin_row;
-        if (cur_row != edge) move_to(edge, origin_col, out);
+        const Look erased = erase_look(t.pen);
+        const int k = shift < 0 ? -shift : shift;
+        const int edge_r = shift > 0 ? vis_rows - 1 : 0;
+        const int edge = origin_row + edge_r;
+        if (t.cur_row != edge) {
+            // IND and RI keep the column: stand where the row that comes in
+            // at the edge is first drawn.
+            const Look* w = want + edge_r * cols;
+            int c = 0;
+            while (c < vis_cols && w[c] == erased) ++c;
+            move_to(t, edge, origin_col + (c == vis_cols ? 0 : c), out);
+        }
         for (int i = 0; i < k; ++i) out += shift > 0 ? "\x1b" "D" : "\x1b" "M";
-        cur_col = -1;
-
-        const int region = vis_rows * cols;
-        if (shift > 0) {
-            std::memmove(shown, shown + k * cols, sizeof(Look) * static_cast<std::size_t>(region - k * cols));
-            std::fill(shown + region - k * cols, shown + region, unknown);
-        } else {
-            std::memmove(shown + k * cols, shown, sizeof(Look) * static_cast<std::size_t>(region - k * cols));
-            std::fill(shown, shown + k * cols, unknown);
-        }
-        mask(shown);
+        return erased;
     }
 
-    // ---- the frame -----------------------------------------------------
-
-    void draw_changes(std::string& out) {
+    // The rows the terminal shows after a scroll by shift, the new ones
+    // erased_row.
+    void shifted_rows(int shift, const Look* rows_out[rows]) const {
         for (int r = 0; r < rows; ++r) {
-            const Look* w = want + r * cols;
-            Look* s = shown + r * cols;
-            int trow = origin_row + r;
-            int c = 0;
-            for (;;) {
-                while (c < cols && w[c] == s[c]) ++c;
-                if (c == cols) break;
-                int tcol = origin_col + c;
-                int from = cur_row == trow && cur_col >= 0 ? cur_col - origin_col : -1;
-                if (from >= 0 && from < c) {
-                    // A short gap of unchanged cells may cost less to write
-                    // again than to move over.
-                    int move_len;
-                    best_move(trow, tcol, move_len);
-                    Pen p = pen;
-                    int write_len = 0;
-                    for (int i = from; i < c && write_len <= move_len; ++i) write_len += cost(w[i], p);
-                    if (write_len <= move_len) {
-                        for (int i = from; i < c; ++i) put(w[i], out);
-                    } else {
-                        move_to(trow, tcol, out);
-                    }
-                } else {
-                    move_to(trow, tcol, out);
-                }
-                put(w[c], out);
-                s[c] = w[c];
-                ++c;
+            int from = r + shift;
+            if (r >= vis_rows)
+                rows_out[r] = shown + r * cols;
+            else
+                rows_out[r] = from < 0 || from >= vis_rows ? erased_row : shown + from * cols;
+        }
+    }
+
+    std::size_t scroll_cost(int shift, Look erase_to) {
+        Term t = term;
+        Count n;
+        std::fill(erased_row, erased_row + vis_cols, scroll(t, shift, erase_to, n));
+        std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
+        const Look* src[rows];
+        shifted_rows(shift, src);
+        draw(t, src, n, ~std::size_t{0});
+        return n.n;
+    }
+
+    // Scroll or draw in place, whichever sends fewer bytes; for a scroll,
+    // the blank its new rows are erased to (unknown: the pen as it is).
+    int choose(Look& erase_to) {
+        erase_to = unknown;
+        if (!caps.scroll_region) return 0;
+        const int shift = pick_shift();
+        if (shift == 0) return 0;
+        const int k = shift < 0 ? -shift : shift;
+        std::size_t best = scroll_cost(shift, unknown);
+        if (full_width()) {
+            Look common = commonest_blank(shift > 0 ? vis_rows - k : 0, k);
+            if (common != unknown && common != erase_look(term.pen)) {
+                std::size_t with = scroll_cost(shift, common);
+                if (with < best) best = with, erase_to = common;
             }
         }
+        const Look* src[rows];
+        for (int r = 0; r < rows; ++r) src[r] = shown + r * cols;
+        Term t = term;
+        Count n;
+        // Ties go to drawing in place, which assumes less of the terminal.
+        return draw(t, src, n, best) && n.n <= best ? 0 : shift;
     }
 
     void render(const Frame& frame, bool blink_phase, std::string& out) {
@@ -470,21 +645,51 @@ struct Renderer::State {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
             // line feed scroll), everything blank, so the columns and rows
-            // around our screen are blank too.
-            out += "\x1b[m\x1b[r\x1b[2J";
-            pen = Pen{};
-            cur_row = cur_col = -1;
-            region_ok = origin_row == 0 && term_rows == vis_rows;
+            // around our screen are blank too; where our screen is all the
+            // terminal, blank in the colour most of the frame's blanks are.
+            out += "\x1b[m\x1b[r";
+            term.pen = Pen{};
+            term.cur_row = term.cur_col = -1;
+            term.region_ok = origin_row == 0 && term_rows == vis_rows;
+            if (covers_terminal()) {
+                Look common = commonest_blank(0, rows);
+                if (common != unknown) set_pen(term, common, out);
+            }
+            out += "\x1b[2J";
+            std::fill(std::begin(shown), std::end(shown), erase_look(term.pen));
+            mask(shown);
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;
-            if (int shift = pick_shift(); shift != 0) scroll(shift, out);
+            Look erase_to;
+            if (int shift = choose(erase_to); shift != 0) {
+                const bool had_region = term.region_ok;
+                const Look erased = scroll(term, shift, erase_to, out);
+                if (!had_region) region_touched = true;
+                const int k = shift < 0 ? -shift : shift;
+                const auto kept = static_cast<std::size_t>((vis_rows - k) * cols);
+                const int region = vis_rows * cols;
+                if (shift > 0) {
+                    std::memmove(shown, shown + k * cols, sizeof(Look) * kept);
+                    std::fill(shown + kept, shown + region, erased);
+                } else {
+                    std::memmove(shown + k * cols, shown, sizeof(Look) * kept);
+                    std::fill(shown, shown + k * cols, erased);
+                }
+                mask(shown);
+            }
         }
-        draw_changes(out);
+        for (int r = 0; r < rows; ++r) {
+            const Look* w = want + r * cols;
+            Look* s = shown + r * cols;
+            if (std::memcmp(w, s, sizeof(Look) * cols) == 0) continue;
+            draw_row(term, r, w, s, out);
+            std::memcpy(s, w, sizeof(Look) * cols);
+        }
     }
 };
 
-Renderer::Renderer(ColorMode mode, bool utf8) : s_(std::make_unique<State>(mode, utf8)) {}
+Renderer::Renderer(ColorMode mode, bool utf8, TermCaps caps) : s_(std::make_unique<State>(mode, utf8, caps)) {}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
@@ -510,7 +715,7 @@ void Renderer::reset(std::string& out) {
     out += "\x1b[m";
     if (s_->region_touched) out += "\x1b[r";
     s_->region_touched = false;
-    s_->pen = Pen{};
+    s_->term.pen = Pen{};
     s_->forget();
 }
 

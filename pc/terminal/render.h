@@ -19,20 +19,10 @@ namespace pc::term {
 
 // ---- colours ---------------------------------------------------------------
 
-struct Rgb {
-    byte r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The sixteen colours of the PC's text attribute (0 black ... 15 white).
-// clang-format off
-inline constexpr std::array<Rgb, 16> pc_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
+// The PC's colours are the machine's (pc/backend.h); the renderer names
+// them as its own.
+using pc::Rgb;
+using pc::pc_palette;
 
 // xterm's 256-colour palette: 0-15 the base colours (xterm's defaults; many
 // terminals let the user change these), 16-231 the 6x6x6 cube, 232-255 the
@@ -64,9 +54,21 @@ using glyphs::cp437_from_unicode;
 
 // ---- the renderer ----------------------------------------------------------
 
+// What the renderer may assume of the terminal beyond plain VT100.
+struct TermCaps {
+    // Erasing (EL, ED, ECH, and the rows a scroll brings in) fills cells
+    // with the pen's background, and ECH is there (terminfo bce). Without
+    // it an erase leaves the terminal's default colours, or, on some, the
+    // pen's: the renderer then relies on neither.
+    bool bce = false;
+    // A scroll region (terminfo csr); without it every frame is drawn in
+    // place.
+    bool scroll_region = true;
+};
+
 class Renderer {
 public:
-    Renderer(ColorMode mode, bool utf8);
+    Renderer(ColorMode mode, bool utf8, TermCaps caps = {});
     ~Renderer();
     Renderer(Renderer&&) noexcept;
     Renderer& operator=(Renderer&&) noexcept;

@@ -58,6 +58,8 @@ TermInfo builtin_xterm()
     info.builtin = true;
     info.can_position = true;
     info.has_mouse = true;
+    info.bce = true;
+    info.scroll_region = true;
     info.colors = 256;
     info.rgb = true;
     info.enter_ca = "\x1b[?1049h\x1b[22;0;0t";
@@ -103,6 +105,8 @@ TermInfo read_terminfo(const char* term)
         info.known = true;
         info.can_position = !string_cap("cup").empty();
         info.has_mouse = !string_cap("kmous").empty();
+        info.bce = tigetflag(const_cast<char*>("bce")) > 0;
+        info.scroll_region = !string_cap("csr").empty();
         info.colors = tigetnum(const_cast<char*>("colors"));
         if (info.colors < 0) info.colors = -1;
         info.rgb = tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
