@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +170,96 @@ TEST(PngPicture, FixtureBlinksDrawsLinesAndScrolls)
     EXPECT_GT(d.maxy, 25);
 }
 
+// What is in a folder, temporaries included: a failed write leaves none.
+std::vector<std::string> listing(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.push_back(fs::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each case starts from a folder holding two art files, a plain file and a
+// folder standing where one picture would go; {d} is that folder.
+TEST(PngPicture, ErrorsAreNamedTheRestIsDoneAndNothingHalfWrittenStays)
+{
+    struct ErrorCase {
+        std::string args;
+        std::string stdin_from;  // a file for standard input, or none
+        int status;
+        std::vector<std::string> said;  // on stderr, each
+        std::vector<std::string> made;  // beyond the starting files
+    };
+    const std::vector<std::string> start = {"A.ANS", "B.ANS", "plain", "taken/", "taken/B.ANS.png/"};
+    // clang-format off
+    const ErrorCase cases[] = {
+        // several FILEs into a folder, one of them missing: named, the rest done
+        {"--png={d}/out/ {d}/A.ANS {d}/NONE.ANS {d}/B.ANS", "", 1,
+         {"pakcat: {d}/NONE.ANS: No such file or directory"}, {"out/", "out/A.ANS.png", "out/B.ANS.png"}},
+        // a folder given by its final / is made; an existing one is taken as it is
+        {"--png-screen={d}/taken {d}/A.ANS {d}/B.ANS", "", 1,
+         {"pakcat: {d}/taken/B.ANS.png: Is a directory"}, {"taken/A.ANS.png"}},
+        // OUT cannot be written: named, nothing left behind (a picture that
+        // meets a folder at the end of its write included, above)
+        {"--png={d}/plain/x.png {d}/A.ANS", "", 1, {"pakcat: {d}/plain/x.png: Not a directory"}, {}},
+        {"--png={d}/nowhere/x.png {d}/A.ANS", "", 1, {"pakcat: {d}/nowhere/x.png: No such file or directory"}, {}},
+        // one FILE and OUT a folder already: the picture goes in it
+        {"--png={d}/taken/B.ANS.png {d}/B.ANS", "", 0, {}, {"taken/B.ANS.png/B.ANS.png"}},
+        // the same NAME.EXT twice would overwrite the first picture
+        {"--png={d}/out/ {d}/A.ANS {d}/taken/../A.ANS", "", 1,
+         {"pakcat: {d}/out/A.ANS.png: already written"}, {"out/", "out/A.ANS.png"}},
+        // standard input has no name to give the picture in a folder, but a file it can have
+        {"--png={d}/out/ - {d}/B.ANS", "A.ANS", 1, {"pakcat: standard input: has no name"},
+         {"out/", "out/B.ANS.png"}},
+        {"--png={d}/in.png", "A.ANS", 0, {}, {"in.png"}},
+        // command lines that cannot be right: nothing is touched
+        {"--png={d}/x.png {d}/A.ANS {d}/B.ANS", "", 2, {"must be a folder"}, {}},
+        {"--png= {d}/A.ANS", "", 2, {"unknown value '' for --png"}, {}},
+        {"--png={d}/x.png --scale=0 {d}/A.ANS", "", 2, {"unknown value '0' for --scale"}, {}},
+        {"--png={d}/x.png --scale=9 {d}/A.ANS", "", 2, {"unknown value '9' for --scale"}, {}},
+        {"--png={d}/x.png --scale=10 {d}/A.ANS", "", 2, {"unknown value '10' for --scale"}, {}},
+        {"--png={d}/x.png --font=vga7 {d}/A.ANS", "", 2, {"unknown value 'vga7' for --font"}, {}},
+        {"--png={d}/x.png --blink=slow {d}/A.ANS", "", 2, {"unknown value 'slow' for --blink"}, {}},
+        {"--scale=2 {d}/A.ANS", "", 2, {"--scale goes with --png or --png-screen only"}, {}},
+        {"--cells --font=vga8 {d}/A.ANS", "", 2, {"--cells and --font do not go together"}, {}},
+        {"--png={d}/x.png --cells {d}/A.ANS", "", 2, {"do not go together"}, {}},
+        {"--png={d}/x.png --color=16 {d}/A.ANS", "", 2, {"do not go together"}, {}},
+    };
+    // clang-format on
+    const fs::path fixtures = fs::path(SOURCE_DIR) / "tests/fixtures/pakcat";
+    for (const ErrorCase& k : cases) {
+        const fs::path dir = scratch();
+        const auto expand = [&](std::string text) {
+            for (std::size_t at; (at = text.find("{d}")) != std::string::npos;)
+                text.replace(at, 3, dir.string());
+            return text;
+        };
+        SCOPED_TRACE(k.args);
+        fs::copy_file(fixtures / "PICTURE.ANS", dir / "A.ANS");
+        fs::copy_file(fixtures / "COLORS.ANS", dir / "B.ANS");
+        std::ofstream(dir / "plain") << "not a folder\n";
+        fs::create_directories(dir / "taken/B.ANS.png");
+
+        const std::string in = k.stdin_from.empty() ? "/dev/null" : (dir / k.stdin_from).string();
+        int status = -1;
+        const std::string said = run(std::string(PAKCAT) + " " + expand(k.args) + " < " + quoted(fs::path(in)) + " 2>&1", &status);
+        EXPECT_EQ(status, k.status) << said;
+        for (const std::string& part : k.said)
+            EXPECT_NE(said.find(expand(part)), std::string::npos) << said;
+        std::vector<std::string> want = start;
+        want.insert(want.end(), k.made.begin(), k.made.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(listing(dir), want);
+        for (const std::string& made : k.made)
+            if (made.back() != '/') {
+                pakcat::RgbImage image;
+                EXPECT_EQ(pakcat::read_png((dir / made).string(), image), "") << made;
+            }
+        fs::remove_all(dir);
+    }
+}
+
 // ---- the contact sheet ---------------------------------------------------------
 
 // Its layout at --reduce=1: a margin of 8 around tiles of 720x400 in four
@@ -266,6 +357,48 @@ TEST(ContactSheet, TilesAreTheFirstScreensAndTheMenuHasItsList)
     std::string author = entries[0].author;
     author.resize(12, ' ');
     EXPECT_EQ(read_text(im, ml, mt, 14, 46, 12), author);
+    fs::remove_all(dir);
+}
+
+// Reduced by N, each tile pixel is the rounded mean of its N x N block of
+// the full-size tile; blocks cut short at the right and bottom edges
+// average what they hold.
+TEST(ContactSheet, ReducedTilesAreBoxFilteredFullSizeOnes)
+{
+    const fs::path dir = scratch();
+    const auto make = [&](int reduce) {
+        const fs::path sheet = dir / ("sheet" + std::to_string(reduce) + ".png");
+        int status = -1;
+        run(std::string(PAKSHEET) + " --reduce=" + std::to_string(reduce) + " " + quoted(sheet) + " " +
+                quoted(PACK_DIR),
+            &status);
+        EXPECT_EQ(status, 0);
+        pakcat::RgbImage im;
+        EXPECT_EQ(pakcat::read_png(sheet.string(), im), "");
+        return im;
+    };
+    const pakcat::RgbImage full = make(1);
+    const int reduce = 3;
+    const pakcat::RgbImage small = make(reduce);
+    const int w = (tile_w + reduce - 1) / reduce, h = (tile_h + reduce - 1) / reduce;
+    ASSERT_EQ(small.width, gap + 4 * (w + gap));
+    ASSERT_EQ(small.height, gap + 7 * (h + label_h + gap));
+    // The menu, a piece, the last piece.
+    for (const int t : {0, 7, 27}) {
+        SCOPED_TRACE(t);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    unsigned sum = 0, n = 0;
+                    for (int by = y * reduce; by < std::min((y + 1) * reduce, tile_h); ++by)
+                        for (int bx = x * reduce; bx < std::min((x + 1) * reduce, tile_w); ++bx, ++n)
+                            sum += full.at(tile_left(t) + bx, tile_top(t) + by)[k];
+                    const int left = gap + (t % 4) * (w + gap), top = gap + (t / 4) * (h + label_h + gap);
+                    wrong += small.at(left + x, top + y)[k] != (sum + n / 2) / n;
+                }
+        EXPECT_EQ(wrong, 0);
+    }
     fs::remove_all(dir);
 }
 

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "glyphs/font.h"
+
 namespace pakcat {
 namespace {
 
@@ -81,6 +83,13 @@ bool encode(FILE* file, const PngFormat& f, const RowSource* row, const png_colo
                      PNG_FILTER_TYPE_BASE);
         png_set_PLTE(png, info, palette, 16);
     }
+    // Every picture is drawn with the VGA glyphs, so each carries their
+    // attribution and licence with it.
+    png_text credit{};
+    credit.compression = PNG_TEXT_COMPRESSION_NONE;
+    credit.key = const_cast<char*>("Copyright");
+    credit.text = const_cast<char*>(glyphs::font_attribution);
+    png_set_text(png, info, &credit, 1);
     png_write_info(png, info);
     for (int y = 0; y < f.height; ++y) {
         const std::uint8_t* r = (*row)(y);
