@@ -1,10 +1,11 @@
 // pakshow: the pack's menu and its art in this terminal, or the files named
 // on the command line one after another. Art is read from the current
-// directory, as it always was.
+// directory, as it always was, unless none of the pack's is there.
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -170,6 +171,62 @@ int show_files(const Options& o)
     return failures.empty() ? 0 : 1;
 }
 
+// Is any of the catalogue's files in this folder (in any case of its name)?
+bool holds_the_pack(const std::string& folder)
+{
+    for (const char* name : OPENNAME) {
+        if (name[0] == '\0')
+            continue;
+        const std::string path = folder + "/" + name;
+        if (services::FILE* f = services::fopen(path.c_str(), "r")) {
+            services::fclose(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string current_folder()
+{
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
+}
+
+// Started anywhere but in the pack, a person still expects the pack they
+// installed: the installed copy beside the executable (so any prefix
+// works), else the folder the build took it from. Decided once, so the
+// menu never reads from two places.
+std::string choose_art_folder()
+{
+    const std::string here = current_folder();
+    if (holds_the_pack("."))
+        return here;
+    std::vector<std::string> candidates;
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<std::size_t>(n));
+        dir.erase(dir.rfind('/') + 1);
+        const std::string installed = PAKSHOW_INSTALLED_PACK;
+        candidates.push_back(installed.starts_with('/') ? installed : dir + installed);
+    }
+    candidates.push_back(PAKSHOW_SOURCE_PACK);
+    for (const std::string& c : candidates)
+        if (holds_the_pack(c) && ::chdir(c.c_str()) == 0)
+            return current_folder();
+    return here;
+}
+
+std::string art_folder;
+
+// The program goes back to its menu without a word when an entry's file
+// will not open; the person is told on the last row what was missing where.
+void tell_missing(const char* name)
+{
+    pc::term::show_notice("Cannot open " + cmdline::quoted(name) + " in " + cmdline::quoted(art_folder) + ": " +
+                          services::open_failure(name));
+}
+
 // The pack folder's tables in place of the ones built in, for the program
 // to read as it always does.
 void install_pack(const catalog::Pack& pack)
@@ -221,10 +278,12 @@ int main(int argc, char** argv)
 
     // The backend says itself why it cannot run (not a terminal, unknown
     // TERM) before it touches anything.
+    art_folder = o.pack_folder ? current_folder() : choose_art_folder();
     pc::Backend* b = pc::term::start("pakshow", o.choices);
     if (b == nullptr)
         return 1;
     pc::install(b);
+    services::on_open_failure(tell_missing);
     PAKSHOW::main();
     pc::show();  // the last state, mode 3's blank screen, is seen too
     pc::term::stop();
