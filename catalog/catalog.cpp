@@ -19,7 +19,7 @@ namespace {
 
 using printable::outside;
 
-std::string named(std::string_view name) { return "'" + outside(name) + "'"; }
+std::string named(std::string_view name) { return printable::quoted(name); }
 
 // ---- UTF-8 ----
 
@@ -136,7 +136,8 @@ public:
             if (auto e = entry(line))
                 catalog_.push_back(std::move(*e));
         }
-        warn_missing_art();
+        if (!report_.art_elsewhere())
+            warn_missing_art();
         if (count < entries)
             error(last_line == 0 ? 1 : last_line,
                   std::to_string(count) + (count == 1 ? " entry" : " entries") +

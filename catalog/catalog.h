@@ -47,10 +47,15 @@ public:
     void note(const fs::path& file, int line, std::string_view problem);
     int errors() const { return errors_; }
     const std::string& text() const { return text_; }
+    // For a pack whose art lives elsewhere (a test pack: its tests write the
+    // art where they run), art missing from the folder is no news to report.
+    void expect_art_elsewhere() { art_elsewhere_ = true; }
+    bool art_elsewhere() const { return art_elsewhere_; }
 
 private:
     void add(const fs::path& file, int line, const char* kind, std::string_view problem);
     int errors_ = 0;
+    bool art_elsewhere_ = false;
     std::string text_;
 };
 

@@ -390,7 +390,10 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
 // memory as it was, and the key that takes it away reaches the program.
 TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)
 {
-    for (const auto& [cols, rows] : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+    for (const auto& size_of : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+        // Plain names, not a structured binding: clang before 16 lets no
+        // lambda capture one.
+        const int cols = size_of.first, rows = size_of.second;
         PtyChild child(cols, rows, [] {
             take_terminal();
             for (std::uint16_t i = 0; i < 2 * pc::screen_cells; i += 2) pc::video(i) = '#';

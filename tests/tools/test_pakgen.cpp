@@ -361,6 +361,36 @@ TEST(Pakgen, MissingArtIsAWarningOnly)
     EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
 }
 
+// The tests' own pack keeps no art: the build says nothing of it, and the
+// tables are the same as with the art there.
+TEST(Pakgen, ArtElsewhereBuildsWithoutLookingForIt)
+{
+    const auto catalog = joined(good_lines());
+    Pack bare, full;
+    bare.lay(&catalog, &good_menu);
+    full.lay(&catalog, &good_menu, all_art());
+
+    const auto r = bare.run({"--art-elsewhere", bare.folder().string(), bare.output().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(full.build().status, 0);
+    auto without_folder = [](std::string text, const fs::path& folder) {
+        for (auto at = text.find(folder.string()); at != std::string::npos;
+             at = text.find(folder.string()))
+            text.erase(at, folder.string().size());
+        return text;
+    };
+    EXPECT_EQ(without_folder(read_all(bare.output()), bare.folder()),
+              without_folder(read_all(full.output()), full.folder()));
+
+    // Without the option the same bare pack is warned of, once.
+    const auto warned = bare.build();
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("warning: none of the 27 art files"), std::string::npos) << warned.err;
+    // It is for builds only: --check looks at the art as a pack maker's does.
+    EXPECT_EQ(bare.run({"--art-elsewhere", "--check", bare.folder().string()}).status, 2);
+}
+
 struct GoodRow {
     const char* what;
     std::string line;  // written as entry 0
