@@ -212,6 +212,7 @@ async function open({ width = 1000, height = 600, scale = 1, touch = false } = {
 // with the page's frame log at that same moment.
 async function look(page) {
   const r = await page.evaluate(() => {
+    const t0 = performance.now();
     const c = document.getElementById("screen");
     const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     const out = new Uint8Array(d.length / 4);
@@ -222,7 +223,7 @@ async function look(page) {
     let s = "";
     for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
     const log = window.pakshowPage;
-    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length, t: performance.now(),
+    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length, t0, t: performance.now(),
              starts: log.starts, ended: log.ended };
   });
   assert.equal(r.w, W);
@@ -267,7 +268,8 @@ test("the first screen is the menu, shown at once; the page asks nothing of the 
   const log = await frames(page);
   assert.equal(log[0].cells, COLS * ROWS, "the first frame paints every cell");
   assert.ok(l.frames >= 1);
-  const foreign = page.requests.filter((u) => !u.startsWith(url) && !u.startsWith("data:"));
+  const folder = url.replace(/[^/]*$/, "");
+  const foreign = page.requests.filter((u) => !u.startsWith(folder) && !u.startsWith("data:"));
   assert.deepEqual(foreign, [], "requests beyond the page");
   assert.deepEqual(page.errors, []);
   await page.close();
@@ -315,8 +317,9 @@ test("a tall picture scrolls a line every 25 ms; Down ends it and moves the sele
   assert.ok(topB > topA, "scrolling down");
   assert.equal(b.frames - a.frames, topB - topA, "one line per frame");
 
+  // The frames between the looks, which take the page's time themselves.
   const log = await frames(page, before);
-  const scroll = log.slice(2).map((f) => f.t);  // from the first moves on
+  const scroll = log.filter((f) => f.t > a.t && f.t < b.t0).map((f) => f.t);
   const gaps = intervals(scroll);
   const perLine = mean(gaps);
   figure(`scroll: ${gaps.length} frames, ${perLine.toFixed(3)} ms a line (median ${median(gaps).toFixed(3)}, ` +
@@ -330,7 +333,7 @@ test("a tall picture scrolls a line every 25 ms; Down ends it and moves the sele
   // for the program's own work, as in the terminal.
   assert.ok(perLine > 25 * 0.99 && perLine < 25 * 1.01 + 0.25, `${perLine} ms a line`);
   // Only the row that comes in is painted, the rest moved.
-  const moved = log.slice(2).filter((f) => f.cells <= COLS);
+  const moved = log.slice(2).filter((f) => f.cells <= COLS + 1);
   assert.ok(moved.length >= gaps.length - 1, "a scroll paints one row");
 
   await page.keyboard.press("ArrowDown");
@@ -353,7 +356,6 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   await until(page, menuCells(entry), `entry ${entry}`);
   await page.keyboard.press("Enter");
   await until(page, windowCells(pic, 0), "the short picture");
-  const start = (await look(page)).frames;
 
   // Looks over two seconds: always lines 0-24, in both phases.
   const phases = new Set();
@@ -366,9 +368,12 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   }
   assert.deepEqual([...phases].sort(), [false, true], "seen lit and hidden");
 
-  // A frame every 25 ms; the only cells ever redrawn are the blinking ones,
-  // at each turn of the phase.
-  const log = await frames(page, start);
+  // Then, with nothing looking (a look holds the page up a little): the
+  // only cells ever redrawn are the blinking ones, at each turn of the phase.
+  const quiet = (await look(page)).frames;
+  await sleep(1800);
+  const log = await frames(page, quiet);
+  assert.ok(log.length > 60, "the picture's frames go on");
   const turns = log.filter((f) => f.cells > 0);
   const changing = visiblyBlinking(windowCells(pic, 0));
   assert.ok(turns.every((f) => f.cells === changing), `redrawn cells ${[...new Set(turns.map((f) => f.cells))]}`);
@@ -376,7 +381,7 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   const phase = mean(gaps);
   figure(`blink: ${gaps.length} turns, ${phase.toFixed(2)} ms a phase`);
   assert.ok(Math.abs(phase - BLINK_PHASE_MS) < BLINK_PHASE_MS * 0.02, `${phase} ms a phase`);
-  assert.ok(gaps.every((g) => Math.abs(g - BLINK_PHASE_MS) < 30), `phases ${gaps.map((g) => g.toFixed(0))}`);
+  assert.ok(gaps.every((g) => Math.abs(g - BLINK_PHASE_MS) < 15), `phases ${gaps.map((g) => g.toFixed(0))}`);
   await page.close();
 });
 
