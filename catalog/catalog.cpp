@@ -19,7 +19,7 @@ namespace {
 
 using printable::outside;
 
-std::string named(std::string_view name) { return "'" + outside(name) + "'"; }
+std::string named(std::string_view name) { return printable::quoted(name); }
 
 // ---- UTF-8 ----
 
@@ -136,7 +136,8 @@ public:
             if (auto e = entry(line))
                 catalog_.push_back(std::move(*e));
         }
-        warn_missing_art();
+        if (!report_.art_elsewhere())
+            warn_missing_art();
         if (count < entries)
             error(last_line == 0 ? 1 : last_line,
                   std::to_string(count) + (count == 1 ? " entry" : " entries") +
@@ -536,6 +537,18 @@ std::string display_name(std::string_view name)
     d += name.substr(dot);
     d.resize(name_width, ' ');
     return d;
+}
+
+std::string cp437_of(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = utf8_at(text, i);
+        const auto b = c ? cp437_from(c->first) : std::nullopt;
+        out += b ? *b : '?';
+        i += c ? c->second : 1;
+    }
+    return out;
 }
 
 // ---- the two files ----

@@ -47,10 +47,15 @@ public:
     void note(const fs::path& file, int line, std::string_view problem);
     int errors() const { return errors_; }
     const std::string& text() const { return text_; }
+    // For a pack whose art lives elsewhere (a test pack: its tests write the
+    // art where they run), art missing from the folder is no news to report.
+    void expect_art_elsewhere() { art_elsewhere_ = true; }
+    bool art_elsewhere() const { return art_elsewhere_; }
 
 private:
     void add(const fs::path& file, int line, const char* kind, std::string_view problem);
     int errors_ = 0;
+    bool art_elsewhere_ = false;
     std::string text_;
 };
 
@@ -92,5 +97,10 @@ fs::path find_art(const fs::path& folder, std::string_view name);
 std::string name_problem(std::string_view name);
 // NAME.EXT as the list shows it: the base filled to 8, the dots lined up.
 std::string display_name(std::string_view name);
+
+// Outside text (a folder's name) for the screen: each UTF-8 character with a
+// CP437 glyph as that glyph, anything else (controls, bytes that are not
+// UTF-8, characters the PC lacks) as '?'.
+std::string cp437_of(std::string_view outside);
 
 }  // namespace catalog

@@ -35,15 +35,7 @@ const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_
 
 }  // namespace
 
-std::string quoted(std::string_view outside)
-{
-    // Appended in place: "'" + text + "'" draws a false -Wrestrict from
-    // g++ 12 at -O3.
-    std::string q = "'";
-    q += printable::outside(outside);
-    q += '\'';
-    return q;
-}
+std::string quoted(std::string_view outside) { return printable::quoted(outside); }
 
 Parsed parse(std::span<const Spec> table, std::span<char* const> args)
 {

@@ -37,9 +37,10 @@ inline const GlyphFont& font(Font f)
     return f == Font::vga9 ? vga9 : vga8;
 }
 
-// One line to print wherever the glyphs are shown or shipped.
+// What to print wherever the glyphs are shown or shipped.
 inline constexpr const char* font_attribution =
-    "Glyphs: The Ultimate Oldschool PC Font Pack by VileR "
-    "(https://int10h.org/oldschool-pc-fonts/), CC BY-SA 4.0";
+    "Glyphs: Px_IBM_VGA9 and Px_IBM_VGA8 (Debian's fonts-pc) from The Ultimate\n"
+    "Oldschool PC Font Pack by VileR, https://int10h.org/oldschool-pc-fonts/,\n"
+    "licensed under CC BY-SA 4.0, https://creativecommons.org/licenses/by-sa/4.0/";
 
 }  // namespace glyphs

@@ -117,6 +117,16 @@ std::string outside(std::string_view text, bool utf8)
 
 std::string outside(std::string_view text) { return outside(text, locale_is_utf8()); }
 
+std::string quoted(std::string_view text)
+{
+    // Appended in place: "'" + outside(text) + "'" draws a false -Wrestrict
+    // from g++ 12 at -O3.
+    std::string q = "'";
+    q += outside(text);
+    q += '\'';
+    return q;
+}
+
 std::string content(std::string_view cp437, bool utf8)
 {
     std::string out;

@@ -36,6 +36,8 @@ bool locale_is_utf8();
 std::string outside(std::string_view text, bool utf8);
 // The same in this process's locale.
 std::string outside(std::string_view text);
+// outside(text) between single quotes, as messages name a file or argument.
+std::string quoted(std::string_view text);
 
 // CP437 content as its glyphs: UTF-8 spellings with utf8, else the glyph
 // table's printable-ASCII stand-ins.

@@ -48,7 +48,9 @@ BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-con
                 libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
-               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3)
+               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
+               # the man pages are rendered to check them
+               groff-base:cmd=groff)
 # The fuzzer (test.sh --full): clang with its libFuzzer runtime.
 FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)

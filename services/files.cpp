@@ -125,12 +125,10 @@ bool refill(FILE* s)
     return true;
 }
 
-}  // namespace
+OpenFailureObserver open_failure_observer = nullptr;
 
-FILE* fopen(const char* name, const char* mode)
+FILE* open_file(const char* name, const char* mode)
 {
-    if (name == nullptr || mode == nullptr || name[0] == '\0')
-        return nullptr;
     // Text-mode reading is all there is; "rt" is the same thing said outright.
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
         return nullptr;
@@ -152,6 +150,20 @@ FILE* fopen(const char* name, const char* mode)
         return nullptr;
     }
 }
+
+}  // namespace
+
+FILE* fopen(const char* name, const char* mode)
+{
+    if (name == nullptr || mode == nullptr || name[0] == '\0')
+        return nullptr;
+    FILE* s = open_file(name, mode);
+    if (s == nullptr && open_failure_observer != nullptr)
+        open_failure_observer(name);
+    return s;
+}
+
+void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
 
 FILE* open_memory(const void* data, std::size_t size)
 {

@@ -35,6 +35,11 @@ FILE* open_descriptor(int fd);
 // Why fopen turned a name away, as a short reason for a message ("No such
 // file or directory", "not a regular file"), found from what the name is.
 const char* open_failure(const char* name);
+// Called with the name whenever fopen turns a non-empty name away, after the
+// fact: the entry point uses it to say which file was missing, where the
+// program itself only goes back to its menu. Null (the default) for none.
+using OpenFailureObserver = void (*)(const char* name);
+void on_open_failure(OpenFailureObserver observer);
 int fgetc(FILE* stream);
 int feof(FILE* stream);
 int ferror(FILE* stream);

@@ -10,19 +10,21 @@
 using byte = std::uint8_t;
 
 // ---- the catalogue and the menu image (generated from the pack) ----
+// The program only reads them. They are not const because pakshow --pack
+// fills them from a pack folder before the program starts.
 constexpr int ENTRIES = 27;
 using fname = char[12];
 using desc = char[24];
 using author = char[12];
 
-extern const fname FLIST[ENTRIES];
-extern const desc DLIST[ENTRIES];
-extern const author ALIST[ENTRIES];
+extern fname FLIST[ENTRIES];
+extern desc DLIST[ENTRIES];
+extern author ALIST[ENTRIES];
 // Open names and modes, NUL-terminated, picked by VIEW by the entry index.
-extern const char* const OPENNAME[ENTRIES];
-extern const char* const OPENMODE[ENTRIES];
+extern const char* OPENNAME[ENTRIES];
+extern const char* OPENMODE[ENTRIES];
 // 80x25 cells in video order: character, then attribute.
-extern const byte MENU[4000];
+extern byte MENU[4000];
 
 // ---- virtual screen and rendition state ----
 struct Word {

@@ -35,9 +35,6 @@ namespace pc::term {
 
 namespace {
 
-// The PC blinks at about two cycles a second: each phase lasts 267 ms.
-constexpr std::uint64_t blink_phase_ms = 267;
-
 // Long enough to read a file name and a folder, short enough not to stand
 // in the way; any key takes it away sooner.
 constexpr std::uint64_t notice_ms = 3000;

@@ -19,20 +19,10 @@ namespace pc::term {
 
 // ---- colours ---------------------------------------------------------------
 
-struct Rgb {
-    byte r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The sixteen colours of the PC's text attribute (0 black ... 15 white).
-// clang-format off
-inline constexpr std::array<Rgb, 16> pc_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
+// The PC's colours are the machine's (pc/backend.h); the renderer names
+// them as its own.
+using pc::Rgb;
+using pc::pc_palette;
 
 // xterm's 256-colour palette: 0-15 the base colours (xterm's defaults; many
 // terminals let the user change these), 16-231 the 6x6x6 cube, 232-255 the

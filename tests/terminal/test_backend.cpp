@@ -247,9 +247,14 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
     // with a key typed in between, then a wheel turn: none of it is a key.
     child.type("\x1b[<0;11;4M" "\x1b[A" "\x1b[<32;50;20M" "a" "\x1b[<32;90;28M\x1b[<65;90;28M");
     child.pump(100);
+    // A cursor key split as a slow link splits it is still one key.
+    child.type("\x1b");
+    child.pump(35);
+    child.type("[B");
+    child.pump(150);
     const std::int64_t esc_at = now_us();
     child.type("\x1b");
-    child.pump(150);
+    child.pump(300);
     child.type("\r");
     std::istringstream in(child.finish());
 
@@ -267,12 +272,17 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
         if (std::sscanf(line.c_str(), "%d,%d %ld", &k.ch, &k.scan, &k.at) != 3) break;
         got.push_back(k);
     }
-    ASSERT_EQ(got.size(), 4u) << "keys: up, a, Esc, Enter; no mouse report among them";
+    ASSERT_EQ(got.size(), 5u) << "keys: up, a, down, Esc, Enter; no mouse report among them";
     EXPECT_EQ((std::pair{got[0].ch, got[0].scan}), (std::pair{0, 72}));
     EXPECT_EQ((std::pair{got[1].ch, got[1].scan}), (std::pair{int{'a'}, 30}));
-    EXPECT_EQ((std::pair{got[2].ch, got[2].scan}), (std::pair{27, 1}));
-    EXPECT_LT(got[2].at - esc_at, 50000) << "a lone Esc took too long";
-    EXPECT_EQ((std::pair{got[3].ch, got[3].scan}), (std::pair{13, 28}));
+    EXPECT_EQ((std::pair{got[2].ch, got[2].scan}), (std::pair{0, 80}));
+    EXPECT_EQ((std::pair{got[3].ch, got[3].scan}), (std::pair{27, 1}));
+    const std::int64_t esc_took = got[3].at - esc_at;
+    EXPECT_GE(esc_took, 1000 * std::int64_t{pc::term::KeyDecoder::default_esc_timeout_ms} - 5000)
+        << "a lone Esc did not wait for the rest of a sequence";
+    EXPECT_LT(esc_took, 1000 * std::int64_t{pc::term::KeyDecoder::default_esc_timeout_ms} + 50000)
+        << "a lone Esc took too long";
+    EXPECT_EQ((std::pair{got[4].ch, got[4].scan}), (std::pair{13, 28}));
     // The last position: the screen's bottom right corner, left still held.
     EXPECT_EQ(line, "632 192 1");
 
@@ -380,7 +390,10 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
 // memory as it was, and the key that takes it away reaches the program.
 TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)
 {
-    for (const auto& [cols, rows] : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+    for (const auto& size_of : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+        // Plain names, not a structured binding: clang before 16 lets no
+        // lambda capture one.
+        const int cols = size_of.first, rows = size_of.second;
         PtyChild child(cols, rows, [] {
             take_terminal();
             for (std::uint16_t i = 0; i < 2 * pc::screen_cells; i += 2) pc::video(i) = '#';

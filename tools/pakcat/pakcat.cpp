@@ -1,6 +1,7 @@
 // pakcat: art files through the viewer's own loader, printed for a terminal
 // or dumped cell by cell. Whatever pakshow would show for a file, this shows
 // without a pack being built around it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "cmdline/cmdline.h"
+#include "glyphs/font.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/pakcat.h"
+#include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
@@ -58,11 +61,11 @@ pc::term::Modes decide_modes(const ColourChoice& c)
 // What pakcat writes for each file. An option that chooses one conflicts with
 // an option that chooses another; an option that shapes some outputs (--color
 // shapes the picture) conflicts with an option that chooses any other.
-enum class Output { picture, cells, info };
+enum class Output { picture, cells, info, png, png_screen };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, info, help, version };
+enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
 
 const cmdline::Spec option_table[] = {
     {color, "--color", 0, "MODE",
@@ -77,6 +80,15 @@ const cmdline::Spec option_table[] = {
     {info, "--info", 0, "[FORMAT]",
      "print each FILE's SAUCE record instead, one field a\n"
      "line, or \"no SAUCE record\"; --info=json for scripts"},
+    {png, "--png", 0, "OUT",
+     "draw the picture as a VGA text screen shows it, every\n"
+     "line the display scrolls through, into the PNG file\n"
+     "OUT; with several FILEs OUT is a folder (ending in /\n"
+     "or one already) that gets OUT/NAME.EXT.png for each"},
+    {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
+    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png"},
+    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells"},
+    {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -94,12 +106,18 @@ const Rule rules[] = {
     {glyphs, bit(Output::picture) | bit(Output::info), false, Output::picture},
     {cells, 0, true, Output::cells},
     {info, 0, true, Output::info},
+    {png, 0, true, Output::png},
+    {png_screen, 0, true, Output::png_screen},
+    {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
 };
 
 struct Options {
     Output output = Output::picture;
     pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
     ColourChoice colour;
+    pakcat::PngRun png_run;
     std::vector<const char*> files;
 };
 
@@ -111,7 +129,8 @@ std::string usage_text()
            cmdline::option_help(option_table) +
            "\n"
            "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
-           "the output could not be written, 2 for a bad command line.\n";
+           "the output could not be written, 2 for a bad command line.\n\n" +
+           glyphs::font_attribution + "\n";
 }
 
 [[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
@@ -125,6 +144,24 @@ void apply(Options& o, const cmdline::Given& g)
     case info:
         ok = g.value.empty() || g.value == "text" || g.value == "json";
         o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
+        break;
+    case png:
+    case png_screen:
+        o.png_run.out = g.value;
+        o.png_run.first_screen_only = g.spec->id == png_screen;
+        ok = !g.value.empty();
+        break;
+    case font:
+        ok = g.value == "vga9" || g.value == "vga8";
+        o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
+        break;
+    case blink:
+        ok = g.value == "lit" || g.value == "dark";
+        o.png_run.style.blink_lit = g.value != "dark";
+        break;
+    case scale:
+        ok = g.value.size() == 1 && g.value[0] >= '1' && g.value[0] <= '8';
+        o.png_run.style.scale = ok ? g.value[0] - '0' : 1;
         break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
@@ -150,9 +187,13 @@ void check_together(const std::vector<cmdline::Given>& given, Options& o)
             }
     for (const cmdline::Given& g : given)
         for (const Rule& r : rules)
-            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0)
+            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0) {
+                // The pictures' options shape nothing pakcat prints by default.
+                if (chooser == nullptr)
+                    bad_usage(std::string(g.spec->name) + " goes with --png or --png-screen only");
                 bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
                           " do not go together");
+            }
 }
 
 Options parse(std::span<char* const> args)
@@ -172,6 +213,10 @@ Options parse(std::span<char* const> args)
             bad_usage("no FILE given, and standard input is a terminal");
         o.files.push_back("-");
     }
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several FILEs, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for their pictures");
     return o;
 }
 
@@ -205,11 +250,32 @@ int print_info(const Options& o, bool utf8)
     return finish_output(status);
 }
 
+// Each FILE's picture written; a folder named with a final / is made when
+// it is not there yet.
+int write_pictures(const Options& o)
+{
+    const std::string& out = o.png_run.out;
+    if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
+        std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(), std::strerror(errno));
+    const auto load = [](const char* name) -> std::string {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (pakcat::load_file(name, from_stdin))
+            return {};
+        return from_stdin ? std::strerror(errno) : services::open_failure(name);
+    };
+    return pakcat::run_png(o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+        std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(), static_cast<int>(why.size()),
+                     why.data());
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (o.output == Output::png || o.output == Output::png_screen)
+        return write_pictures(o);
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());

@@ -1,6 +1,7 @@
 // pakgen: builds a pack folder into the program.
 //
-//   pakgen PACK_FOLDER OUTPUT.cpp [DEPFILE]   write the catalogue tables and
+//   pakgen [--art-elsewhere] PACK_FOLDER OUTPUT.cpp [DEPFILE]
+//                                             write the catalogue tables and
 //                                             the menu image (and what they
 //                                             were made from, for make)
 //   pakgen --check PACK_FOLDER                check the pack and print the 27
@@ -73,7 +74,7 @@ std::string generate(const fs::path& folder, const catalog::Pack& pack)
       << "#include \"viewer/PAKSHOW.h\"\n\n"
       << "// clang-format off\n";
     auto table = [&](const char* type, const char* name, auto field) {
-        o << "const " << type << ' ' << name << "[ENTRIES] = {\n";
+        o << type << ' ' << name << "[ENTRIES] = {\n";
         for (const auto& e : pack.entries)
             o << "    " << char_list(field(e)) << ",  /* " << comment_text(field(e))
               << " */\n";
@@ -82,13 +83,13 @@ std::string generate(const fs::path& folder, const catalog::Pack& pack)
     table("fname", "FLIST", [](const catalog::Entry& e) { return e.display; });
     table("desc", "DLIST", [](const catalog::Entry& e) { return e.description; });
     table("author", "ALIST", [](const catalog::Entry& e) { return e.author; });
-    o << "const char* const OPENNAME[ENTRIES] = {\n";
+    o << "const char* OPENNAME[ENTRIES] = {\n";
     for (const auto& e : pack.entries)
         o << "    \"" << e.file << "\",\n";
-    o << "};\n\nconst char* const OPENMODE[ENTRIES] = {\n";
+    o << "};\n\nconst char* OPENMODE[ENTRIES] = {\n";
     for (std::size_t i = 0; i < pack.entries.size(); ++i)
         o << "    \"r\",\n";
-    o << "};\n\nconst byte MENU[4000] = {\n";
+    o << "};\n\nbyte MENU[4000] = {\n";
     const auto& menu = pack.menu;
     for (std::size_t i = 0; i < menu.size(); i += 16) {
         o << "   ";
@@ -121,11 +122,13 @@ bool print_rows(const catalog::Pack& pack)
 
 int usage(std::ostream& out, int status)
 {
-    out << "usage: pakgen PACK_FOLDER OUTPUT.cpp [DEPFILE]\n"
+    out << "usage: pakgen [--art-elsewhere] PACK_FOLDER OUTPUT.cpp [DEPFILE]\n"
            "       pakgen --check PACK_FOLDER\n"
            "Builds a pack folder (CATALOG.TXT and MENU.BIN) into the viewer's tables, or\n"
            "with --check only checks it and prints the catalogue rows as they will show.\n"
-           "DEPFILE, when given, names the files the tables were made from, for make.\n";
+           "DEPFILE, when given, names the files the tables were made from, for make.\n"
+           "--art-elsewhere: the art files are not kept in the pack folder, so none is\n"
+           "looked for there.\n";
     return status;
 }
 
@@ -226,11 +229,14 @@ struct Args {
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
         return usage(std::cout, 0);
     Args a;
-    if (args.size() == 2 && args[0] == "--check") {
+    const bool art_elsewhere = !args.empty() && args[0] == "--art-elsewhere";
+    if (art_elsewhere)
+        args.erase(args.begin());
+    if (args.size() == 2 && args[0] == "--check" && !art_elsewhere) {
         a.check = true;
         a.folder = args[1];
     } else if ((args.size() == 2 || args.size() == 3) && !args[0].starts_with("-")) {
@@ -257,6 +263,8 @@ int main(int argc, char** argv)
     }
 
     catalog::Report report;
+    if (art_elsewhere)
+        report.expect_art_elsewhere();
     const auto pack = catalog::read_pack(a.folder, report);
     if (a.check)
         for (const auto& e : pack.entries)
