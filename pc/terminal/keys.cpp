@@ -209,19 +209,19 @@ constexpr std::size_t feed_slice = 4096;
 
 // ---- the grammar of CSI and SS3 ---------------------------------------------
 
-int KeyDecoder::Sequence::param(std::size_t n, int fallback) const
+int KeySequence::param(std::size_t n, int fallback) const
 {
     return n < count && params[n] > 0 ? params[n] : fallback;
 }
 
-KeyDecoder::Sequence::Step KeyDecoder::Sequence::end_with(byte b)
+KeySequence::Step KeySequence::end_with(byte b)
 {
     if (!is_final(b)) return Step::cut;
     final = b;
     return Step::done;
 }
 
-bool KeyDecoder::Sequence::take_param(byte b)
+bool KeySequence::take_param(byte b)
 {
     if (b >= '0' && b <= '9') {
         if (!sub && count < params.size()) params[count] = std::min(params[count] * 10 + (b - '0'), 65535);
@@ -240,7 +240,7 @@ bool KeyDecoder::Sequence::take_param(byte b)
     return true;
 }
 
-KeyDecoder::Sequence::Step KeyDecoder::Sequence::take(byte b)
+KeySequence::Step KeySequence::take(byte b)
 {
     if (ss3) {
         // Old xterms put the modifier between SS3 and the key: ESC O 5 A.

@@ -36,6 +36,34 @@ struct Input {
     MouseEvent mouse{};
 };
 
+// The key decoder's view of a CSI or SS3 as far as it has come: what it
+// says so far, never its bytes, so a sequence of any length costs the same
+// few bytes.
+struct KeySequence {
+    enum class Step : std::uint8_t { more, done, cut };
+    enum class Phase : std::uint8_t { first, params, inter };
+    bool ss3 = false;
+    bool alt = false;  // Esc before it: Alt with the key
+    Phase phase = Phase::first;
+    byte prefix = 0;   // CSI's private marker, < = > ?
+    byte inter = 0;    // its last intermediate byte, 20h..2Fh
+    bool odd = false;  // a private marker past the first byte: nothing we know
+    bool digits = false;
+    bool sub = false;  // inside a ':' sub-parameter: only the first one counts
+    std::array<int, 8> params{};
+    std::size_t count = 0;
+    int mod = 0;       // the modifier parameter
+    byte final = 0;
+    std::size_t length = 0;  // bytes between the introducer and the final byte
+
+    Step take(byte b);
+    int param(std::size_t n, int fallback) const;
+
+private:
+    bool take_param(byte b);
+    Step end_with(byte b);
+};
+
 class KeyDecoder {
 public:
     // How long a lone Esc waits for the rest of a sequence before it is the
@@ -78,32 +106,7 @@ public:
     void reset();
 
 private:
-    // A CSI or SS3 as far as it has come: what it says so far, never its
-    // bytes, so a sequence of any length costs the same few bytes.
-    struct Sequence {
-        enum class Step : std::uint8_t { more, done, cut };
-        enum class Phase : std::uint8_t { first, params, inter };
-        bool ss3 = false;
-        bool alt = false;  // Esc before it: Alt with the key
-        Phase phase = Phase::first;
-        byte prefix = 0;   // CSI's private marker, < = > ?
-        byte inter = 0;    // its last intermediate byte, 20h..2Fh
-        bool odd = false;  // a private marker past the first byte: nothing we know
-        bool digits = false;
-        bool sub = false;  // inside a ':' sub-parameter: only the first one counts
-        std::array<int, 8> params{};
-        std::size_t count = 0;
-        int mod = 0;       // the modifier parameter
-        byte final = 0;
-        std::size_t length = 0;  // bytes between the introducer and the final byte
-
-        Step take(byte b);
-        int param(std::size_t n, int fallback) const;
-
-    private:
-        bool take_param(byte b);
-        Step end_with(byte b);
-    };
+    using Sequence = KeySequence;
 
     void time_out(std::uint64_t at, std::vector<Input>& out);
     void process(bool final, std::vector<Input>& out);

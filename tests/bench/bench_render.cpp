@@ -2,7 +2,8 @@
 // line per frame down to their end and back up, as the display does.
 //
 // render_scroll is a synthetic 250-line picture (runs of 4 to 12 cells of one
-// colour in CP437 blocks and shades, no blank runs) in 256 colours.
+// colour in CP437 blocks and shades, no blank runs) in 256 colours;
+// render_scroll/MODE the same in another mode or at 80x24.
 // render_piece/NAME/MODE is a piece of the demo pack, loaded from pack/ as
 // the viewer loads it, over one whole down-and-up cycle; render_pack/MODE is
 // every piece of the pack one after the other in one renderer, as a session
@@ -23,7 +24,8 @@
 //
 // The terminal is an xterm-like one: erasing fills with the pen's background
 // (the "nobce" cases: a terminal that does not say so, such as tmux or
-// screen).
+// screen); the "80x24" ones show rows 0-23 of the screen, as a terminal one
+// row short does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,6 +142,8 @@ Cycle piece_cycle(const std::string& name)
 struct Terminal {
     ColorMode mode;
     bool bce;
+    // The commonest terminal of all is one row short: it shows rows 0-23.
+    int rows = pc::screen_rows;
 };
 
 std::size_t bytes_for(Renderer& r, const Frame& f)
@@ -154,7 +158,9 @@ Renderer renderer_for(const Terminal& t, bool scrolling = true)
     pc::term::TermCaps caps;
     caps.bce = t.bce;
     caps.scroll_region = scrolling;
-    return Renderer(t.mode, true, caps);
+    Renderer r(t.mode, true, caps);
+    if (t.rows != pc::screen_rows) r.set_geometry(pc::screen_cols, t.rows, 0, 0, pc::screen_cols, t.rows);
+    return r;
 }
 
 bool blank_code(pc::byte ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
@@ -177,7 +183,7 @@ double floor_bytes(const Cycle& c, const Terminal& t)
         const Frame& after = c.frames[i];
         // Only the row that came in differs from what the terminal shows;
         // over it, the terminal still shows the old frame's row.
-        const std::size_t first = c.steps[i] > 0 ? pc::screen_cells - pc::screen_cols : 0;
+        const std::size_t first = c.steps[i] > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
         Frame others = after;
         std::copy_n(before->begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols,
                     others.begin() + static_cast<std::ptrdiff_t>(first));
@@ -270,12 +276,6 @@ void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const
     state.counters["frames"] = static_cast<double>(frames);
 }
 
-void BM_render_scroll(benchmark::State& state)
-{
-    static const std::vector<Cycle> cycles{synthetic_cycle()};
-    run_cycles(state, cycles, {ColorMode::c256, true});
-}
-BENCHMARK(BM_render_scroll);
 
 const std::map<std::string, Cycle>& pieces()
 {
@@ -292,9 +292,28 @@ constexpr Terminal terminals[] = {
     {ColorMode::c16, true},
     {ColorMode::truecolor, true},
     {ColorMode::c256, false},
+    {ColorMode::c256, true, pc::screen_rows - 1},
 };
 
-std::string terminal_name(const Terminal& t) { return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce"); }
+std::string terminal_name(const Terminal& t)
+{
+    return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce") + (t.rows != pc::screen_rows ? "/80x24" : "");
+}
+
+// The synthetic picture in 256 colours at 80x25, and against it in 16
+// colours and one row short.
+const bool scroll_registered = [] {
+    constexpr Terminal cases[] = {{ColorMode::c256, true}, {ColorMode::c16, true},
+                                  {ColorMode::c256, true, pc::screen_rows - 1}};
+    for (const Terminal& t : cases) {
+        const std::string name = &t == &cases[0] ? "render_scroll" : "render_scroll/" + terminal_name(t);
+        benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& state) {
+            static const std::vector<Cycle> cycles{synthetic_cycle()};
+            run_cycles(state, cycles, t);
+        });
+    }
+    return true;
+}();
 
 // Registered at start from the catalogue; the pictures load when first run.
 const bool registered = [] {

@@ -7,13 +7,16 @@ Run with PAKCAT naming the binary. An expected dump may stop early: its last
 line then stands for every picture line after it.
 """
 import os
+import json
 import re
 import stat
+import struct
 import subprocess
 import tempfile
 import unittest
 
 PAKCAT = os.environ.get("PAKCAT", "pakcat")
+DEMO_PACK = os.environ.get("DEMO_PACK", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pack"))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "pakcat")
 
 # The PC's sixteen text colours, and its colour numbers (blue first) as ANSI
@@ -264,6 +267,140 @@ class Errors(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertEqual(r.stderr.decode(), "pakcat: %s\n" % message)
                 self.assertEqual(r.stdout.decode(), good + good)
+
+
+def with_sauce(data, title=b"", author=b"", group=b"", date=b"19961231", data_type=1, file_type=1,
+               width=80, lines=25, flags=0, font=b"IBM VGA", comments=(), count=None):
+    """data, an end-of-file mark, a comment block and a SAUCE record as an
+    editor writes them; count overrides the record's comment count."""
+    def field(text, n):
+        return text.ljust(n, b"\0")[:n]
+    block = b"COMNT" + b"".join(field(c, 64) for c in comments) if comments else b""
+    record = (b"SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20) + field(date, 8)
+              + struct.pack("<IBBHHHHBB", len(data), data_type, file_type, width, lines, 0, 0,
+                            len(comments) if count is None else count, flags) + field(font, 22))
+    return data + b"\x1a" + block + record
+
+
+class Info(unittest.TestCase):
+    """--info: the record's fields by name, its CP437 text as the glyphs the
+    screen shows, JSON for scripts, and records that do not fit their file."""
+
+    ART = b"\x1b[1;33mart\r\n"
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.full = self.put("FULL.ANS", with_sauce(
+            self.ART, title=b"Caf\x82 \x01 \x1b[2J", author=b"Tidewell", group=b"Lantern",
+            flags=1 | 2 << 1 | 2 << 3, comments=[b"first line", b"second \x03"]))
+        self.plain = self.put("PLAIN.ANS", self.ART)
+        # Three comment lines counted, none there; and a count reaching past
+        # the start of a short file.
+        self.bad = self.put("BAD.ANS", with_sauce(self.ART * 40, title=b"Bad", count=3))
+        self.short = self.put("SHORT.ANS", with_sauce(b"", title=b"Short", count=255))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def put(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_text(self):
+        r = run(["--info", self.full, self.plain], UTF8)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        size = len(self.ART)
+        self.assertEqual(r.stdout.decode("utf-8"), f"""{self.full}:
+  title:          Café ☺ ←[2J
+  author:         Tidewell
+  group:          Lantern
+  date:           1996-12-31
+  file size:      {size}
+  data type:      character
+  file type:      ANSi
+  width:          80
+  lines:          25
+  iCE colours:    yes
+  letter spacing: 9 pixels
+  aspect ratio:   square
+  font:           IBM VGA
+  comments:
+    first line
+    second ♥
+
+{self.plain}:
+  no SAUCE record
+""")
+        # Outside a UTF-8 locale the glyphs' ASCII stand-ins: nothing a
+        # terminal could act on, in any locale.
+        for env in (UTF8, {"LC_ALL": "C"}):
+            out = run(["--info", self.full], env).stdout
+            self.assertNotIn(b"\x1b", out)
+            self.assertFalse(any(b < 0x20 and b != 0x0A for b in out), out)
+        self.assertTrue(all(b < 0x80 for b in run(["--info", self.full], {"LC_ALL": "C"}).stdout))
+
+    def test_malformed_records_are_said_to_be(self):
+        for path, problem in ((self.bad, "no comment block"), (self.short, "past the start of the file")):
+            with self.subTest(path=path):
+                r = run(["--info", path], UTF8)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                text = r.stdout.decode("utf-8")
+                self.assertIn("  malformed SAUCE record: ", text)
+                self.assertIn(problem, text)
+                j = json.loads(run(["--info=json", path], UTF8).stdout)
+                self.assertEqual(j[0]["sauce"], "malformed")
+                self.assertTrue(any(problem in p for p in j[0]["problems"]), j)
+
+    def test_json(self):
+        r = run(["--info=json", self.full, self.plain, "NOPE.ANS", self.bad], {"LC_ALL": "C"})
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), "pakcat: NOPE.ANS: No such file or directory\n")
+        full, plain, bad = json.loads(r.stdout)  # the array stays whole around the failure
+        self.assertEqual(plain, {"file": self.plain, "sauce": "none"})
+        self.assertEqual(bad["title"], "Bad")
+        # Strings in UTF-8 whatever the locale, numbers and flags as such.
+        self.assertEqual(full["title"], "Café ☺ ←[2J")
+        self.assertEqual(full["comments"], ["first line", "second ♥"])
+        self.assertEqual((full["width"], full["lines"], full["file_size"]), (80, 25, len(self.ART)))
+        self.assertIs(full["ice_colours"], True)
+        self.assertEqual((full["letter_spacing"], full["aspect_ratio"], full["date"]),
+                         ("9 pixels", "square", "1996-12-31"))
+        nothing = run(["--info=json", "NOPE.ANS"], UTF8)
+        self.assertEqual((nothing.returncode, json.loads(nothing.stdout)), (1, []))
+
+    def test_standard_input_file_and_pipe(self):
+        want = run(["--info=json", self.full], UTF8).stdout.replace(self.full.encode(), b"standard input")
+        with open(self.full, "rb") as f:
+            from_file = subprocess.run([PAKCAT, "--info=json"], stdin=f, env=UTF8, capture_output=True)
+        with open(self.full, "rb") as f:
+            data = f.read()
+        # Far more than a record's reach in front of it, through a pipe.
+        piped = subprocess.run([PAKCAT, "--info=json", "-"], input=b"x" * 300000 + data, env=UTF8,
+                               capture_output=True)
+        self.assertEqual(from_file.stdout, want)
+        self.assertEqual(json.loads(piped.stdout)[0]["title"], "Café ☺ ←[2J")
+        self.assertEqual(json.loads(piped.stdout)[0]["file_size"], len(self.ART))
+
+    def test_demo_pack(self):
+        names = sorted(n for n in os.listdir(DEMO_PACK) if n != "MENU.BIN")
+        paths = [os.path.join(DEMO_PACK, n) for n in names]
+        r = run(["--info=json"] + paths, UTF8)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        records = json.loads(r.stdout)
+        self.assertEqual([x["file"] for x in records], paths)
+        text = run(["--info"] + paths, UTF8).stdout.decode("utf-8")
+        with_record = [x for x in records if x["sauce"] == "ok"]
+        self.assertGreater(len(with_record), len(records) // 2)
+        for x in with_record:
+            self.assertRegex(x["date"], r"^\d{4}-\d\d-\d\d$")
+            self.assertTrue(x["title"] and x["author"], x)
+            self.assertIn(f"{x['file']}:\n  title:          {x['title']}\n", text)
+        for x in records:
+            if x["sauce"] == "none":
+                self.assertIn(f"{x['file']}:\n  no SAUCE record\n", text)
 
 
 class CommandLine(unittest.TestCase):

@@ -1,6 +1,7 @@
 // pakgen as the build runs it: a pack folder in, tables or FILE:LINE errors
 // out. Each case builds a small pack in a folder of its own and runs the
-// real binary.
+// real binary. A pack pakgen refuses is refused by pakshow --pack too, with
+// the same messages and before it looks for a terminal.
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,12 @@ public:
 
     Run run(const std::vector<std::string>& args) const { return run(args, ""); }
     // redirect replaces the capture of stdout when given (">/dev/full").
-    Run run(const std::vector<std::string>& args, const std::string& redirect) const
+    Run run(const std::vector<std::string>& args, const std::string& redirect,
+            const char* program = PAKGEN) const
     {
         // The rows are content, shown through the glyph table in the locale's
         // character set; the tests read them as UTF-8.
-        std::string cmd = "LC_ALL=C.UTF-8 timeout 20 '" PAKGEN "'";
+        std::string cmd = "LC_ALL=C.UTF-8 timeout 20 '" + std::string(program) + "'";
         for (const auto& a : args)
             cmd += " '" + a + "'";
         cmd += redirect.empty() ? " >'" + (dir_ / "stdout").string() + "'" : " " + redirect;
@@ -87,6 +89,13 @@ public:
                 read_all(dir_ / "stderr")};
     }
     Run check() const { return run({"--check", folder().string()}); }
+    // Not a terminal on any side: a pakshow that got past the pack would
+    // stop there with status 1.
+    Run show() const
+    {
+        return run({"--pack", folder().string()}, "</dev/null >'" + (dir_ / "stdout").string() + "'",
+                   PAKSHOW_BIN);
+    }
     Run build() const { return run({folder().string(), output().string()}); }
     fs::path output() const { return dir_ / "tables.cpp"; }
 
@@ -143,6 +152,16 @@ std::vector<std::string> rows(const std::string& out)
         pos = nl + 1;
     }
     return r;
+}
+
+// pakshow --pack stops at what stops pakgen, saying the same.
+void expect_pakshow_agrees(const Pack& p)
+{
+    const auto gen = p.check();
+    const auto show = p.show();
+    EXPECT_EQ(show.status, 2) << show.err;
+    EXPECT_EQ(show.err, gen.err);
+    EXPECT_EQ(show.out, "");
 }
 
 // ---- the errors that stop the build ----
@@ -222,6 +241,7 @@ TEST_P(BadCatalogTest, StopsTheBuildNamingFileLineAndProblem)
     // The old tables stay as they were: older than the catalogue, so the
     // build tries again, and nothing pakgen did not write is lost.
     EXPECT_EQ(read_all(p.output()), "stale tables");
+    expect_pakshow_agrees(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pakgen, BadCatalogTest, ::testing::ValuesIn(bad_catalogs),
@@ -247,6 +267,7 @@ TEST(Pakgen, ReportsEveryProblemOfOneRun)
     EXPECT_NE(r.err.find("CATALOG.TXT:21: error: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("MENU.BIN: error: 10 bytes"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    expect_pakshow_agrees(p);
 }
 
 struct MenuCase {
@@ -302,6 +323,7 @@ TEST_P(MenuTest, AcceptsTheImageAndEditorMetadataOnly)
                            std::to_string(menu.size()) + " bytes";
         EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(p.output()));
+        expect_pakshow_agrees(p);
     }
 }
 
@@ -661,6 +683,7 @@ TEST_P(SpecialTest, ReadsRegularFilesOfSensibleSizeOnly)
     const auto where = (p.folder() / c.file).string() + ": error: cannot read: ";
     EXPECT_NE(r.err.find(where + c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(p.output()));
+    expect_pakshow_agrees(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pakgen, SpecialTest, ::testing::ValuesIn(special_cases),
@@ -789,6 +812,7 @@ TEST_P(StarTest, TakesFieldsFromTheRecord)
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.author), std::string::npos) << r.err;
+        expect_pakshow_agrees(p);
         return;
     }
     ASSERT_EQ(r.status, 0) << r.err;

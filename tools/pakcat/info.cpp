@@ -117,7 +117,9 @@ void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8,
         out += "  malformed SAUCE record: " + p + "\n";
     for (const auto& f : fields_of(r.record)) {
         std::string head = std::string("  ") + f.name + ":";
-        head.resize(18, ' ');
+        // An empty field ends at its colon, with no blanks trailing.
+        if (!f.value.empty())
+            head.resize(18, ' ');
         out += head + printable::content(f.value, utf8) + "\n";
     }
     if (r.record.comments.empty())
