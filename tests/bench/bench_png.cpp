@@ -20,7 +20,7 @@ std::filesystem::path pack_folder()
 {
     if (const char* p = std::getenv("PAKSHOW_PACK"))
         return p;
-    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "pack";
+    return PAKSHOW_DEMO_PACK;
 }
 
 // The piece with the most lines to draw: the highest MAXY.

@@ -357,6 +357,12 @@ TEST(ContactSheet, TilesAreTheFirstScreensAndTheMenuHasItsList)
         EXPECT_TRUE(draws(im, tile_left(static_cast<int>(n) + 1), tile_top(static_cast<int>(n) + 1),
                           cells_of(file), 0, 25, glyphs::vga9, 1, true));
     }
+    // Each tile labelled below, centred: the menu, then the file names.
+    for (int t = 0; t < 28; ++t) {
+        const std::string label = t == 0 ? "menu" : entries[static_cast<std::size_t>(t - 1)].name;
+        const int len = static_cast<int>(label.size());
+        EXPECT_EQ(read_text(im, tile_left(t) + tile_w / 2 - len * 9 / 2, tile_top(t) + tile_h + 2, 0, 0, len), label);
+    }
 
     // The menu with the first entry chosen: the list from row 16 down, the
     // author beside it, and the rows above the selection empty.
