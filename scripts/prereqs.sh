@@ -12,8 +12,11 @@ have_check() {
         cmd=*) command -v "${1#cmd=}" >/dev/null 2>&1 ;;
         pc=*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${1#pc=}" ;;
         file=*) [ -e "${1#file=}" ] ;;
-        fuzzer=*) command -v "${1#fuzzer=}" >/dev/null 2>&1 &&
-                  [ -e "$("${1#fuzzer=}" -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;
+        # Older clang names the runtime by architecture, newer clang keeps
+        # one folder per target; either way clang says where it is.
+        fuzzer=*) local cc="${1#fuzzer=}" dir
+                  command -v "$cc" >/dev/null 2>&1 && dir=$("$cc" -print-runtime-dir 2>/dev/null) &&
+                  { [ -e "$dir/libclang_rt.fuzzer.a" ] || [ -e "$dir/libclang_rt.fuzzer-$(uname -m).a" ]; } ;;
         *) return 1 ;;
     esac
 }
