@@ -14,10 +14,11 @@ case "${1:-}" in
 esac
 [ $# -le 1 ] || { echo "test.sh: one argument at most (usage: ./test.sh [--full])" >&2; exit 2; }
 if [ $full -eq 1 ]; then
-    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 else
-    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    need_packages "test.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 fi
+web_test_modules
 jobs=$(nproc)
 
 run_suite() {
@@ -28,10 +29,11 @@ run_suite() {
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
 }
 
-run_suite build/test
+# The browser tests are part of the suite here, never left out.
+run_suite build/test -DPAKSHOW_BROWSER_TESTS=ON
 if [ $full -eq 1 ]; then
     echo "== the suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
-    run_suite build/asan -DPAKSHOW_SANITIZE=ON -DPAKSHOW_BENCH=OFF
+    run_suite build/asan -DPAKSHOW_SANITIZE=ON -DPAKSHOW_BENCH=OFF -DPAKSHOW_BROWSER_TESTS=OFF
     # Anyone may build Release with either compiler, and should see no
     # warning there; g++ at -O3 and clang each warn of things the suite's
     # own build does not show.

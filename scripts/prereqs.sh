@@ -54,6 +54,19 @@ TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
                # the man pages are rendered to check them
                groff-base:cmd=groff)
+# The page's browser build and its tests in a real browser (puppeteer-core
+# comes from npm, into web/test: see web_test_modules).
+WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json
+              chromium:cmd=chromium nodejs:cmd=node)
 # The fuzzer (test.sh --full): clang with its libFuzzer runtime.
 FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)
+
+# npm's puppeteer-core for the browser tests, as web/test/package-lock.json
+# pins it; npm itself comes with Node.js or from the distribution.
+web_test_modules() {
+    [ -e web/test/node_modules/puppeteer-core/package.json ] && return 0
+    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager)" >&2; return 1; }
+    echo "test.sh: installing puppeteer-core into web/test/node_modules" >&2
+    (cd web/test && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}

@@ -118,6 +118,7 @@ public:
 
     void present(const Frame& frame) override
     {
+        presented_at_ = now();
         frame_ = frame;
         blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
         draw();
@@ -125,18 +126,29 @@ public:
 
     void poll() override
     {
+        presented_at_ = -1;
         take_input();
         redraw_if_blink_turned();
     }
 
     void sleep(unsigned ms) override
     {
-        const double until = now() + ms;
+        // A delay shows the screen first (pc::wait_ms): it lasts ms from
+        // then, as the PC's did, and putting the frame on the canvas is the
+        // display's work, not more of the program's time.
+        const double from = presented_at_ >= 0 ? presented_at_ : now();
+        presented_at_ = -1;
+        const double until = from + ms;
         for (;;) {
             const double left = until - now();
-            if (left <= 0)
+            // The page's timers count whole milliseconds, and one asked for
+            // less than that waits 4 ms: the nearest millisecond is done.
+            if (left < 1.0)
                 break;
-            page_wait(std::min(left, until_phase_turns()), 0);
+            // Wake for the blink's turn too, unless that leaves a remainder
+            // too short for a timer: the blink may then turn a little late.
+            const double turn = until_phase_turns();
+            page_wait(blinks_ && turn < left - 1.0 ? turn : left, 0);
             redraw_if_blink_turned();
         }
         take_input();
@@ -144,6 +156,7 @@ public:
 
     void wait_key() override
     {
+        presented_at_ = -1;
         pushed_ = false;
         take_input();
         while (!pushed_) {
@@ -232,6 +245,7 @@ private:
     }
 
     double t0_;
+    double presented_at_ = -1;  // when the frame a delay starts with came
     Frame frame_{};
     std::array<Look, screen_cells> drawn_{};
     std::array<Look, screen_cells> want_{};
