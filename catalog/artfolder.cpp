@@ -91,7 +91,7 @@ constexpr int list_x = 7, list_top = 12, list_bottom = 20, selected_row = 16;
 constexpr int field_x = 46, author_row = 14, desc_row = 15;
 
 constexpr std::uint8_t frame_attr = 0x03, box_attr = 0x0B, title_attr = 0x0E, rule_attr = 0x06,
-                       label_attr = 0x07, key_attr = 0x0F, marker_attr = 0x0E;
+                       label_attr = 0x07, key_attr = 0x0F, marker_attr = 0x0E, band_attr = 0x01;
 
 struct Frame {
     char tl, tr, bl, br, h, v;
@@ -211,12 +211,19 @@ std::string drawn_menu(std::string_view title)
     Canvas c;
     c.box(0, 0, cols - 1, rows - 1, double_line, frame_attr);
 
-    // The heading, centred; a name too long for the frame keeps its start.
-    const std::string_view shown = title.substr(0, cols - 6);
-    const int tx = (cols - static_cast<int>(shown.size())) / 2;
+    // The heading, centred in a box on a shaded band; a name too long for
+    // the frame keeps its start.
+    for (int y = 1; y <= 7; ++y)
+        for (int x = 1; x < cols - 1; ++x)
+            c.put(x, y, '\xB0', band_attr);
+    const std::string_view shown = title.substr(0, cols - 10);
+    const int title_width = static_cast<int>(shown.size());
+    const int tx = (cols - title_width) / 2;
+    for (int y = 3; y <= 5; ++y)
+        for (int x = tx - 3; x < tx + title_width + 3; ++x)
+            c.put(x, y, ' ', label_attr);
+    c.box(tx - 3, 2, tx + title_width + 2, 6, double_line, rule_attr);
     c.text(tx, 4, shown, title_attr);
-    for (int x = 0; x < static_cast<int>(shown.size()); ++x)
-        c.put(tx + x, 5, '\xC4', rule_attr);
 
     // The list's frame, one cell around its rows, with markers either side
     // of the row that is always the selection.

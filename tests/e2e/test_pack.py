@@ -119,7 +119,7 @@ class Pack(unittest.TestCase):
             want = self.expect(entries, 0)
             s.wait_until(lambda: self.shown(s) == want, timeout=10, what="the made list")
             sc = s.screen()
-            self.assertEqual(sc.text(4).strip("║ "), "Harbour Art")
+            self.assertIn("║  Harbour Art  ║", sc.text(4))
             self.assertIn("Esc quit", sc.text(23))
             self.assertIn("Author", sc.text(14))
             self.assertIn("Description", sc.text(15))
@@ -154,7 +154,7 @@ class Pack(unittest.TestCase):
         with Shell(cwd=f.path) as s:
             s.launch([PAKSHOW, "--pack", "."])
             s.wait_until(lambda: self.shown(s) == self.expect(entries, 0), timeout=10, what="the list")
-            self.assertEqual(s.screen().text(4).strip("║ "), "many")
+            self.assertIn("║  many  ║", s.screen().text(4))
             self.walk(s, entries, ["End"])
             self.assertNotIn("P27", s.text())
             s.send_keys("Escape")
