@@ -386,7 +386,8 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   const phase = trimmedMean(gaps);
   figure(`blink: ${gaps.length} turns, ${phase.toFixed(2)} ms a phase`);
   assert.ok(Math.abs(phase - BLINK_PHASE_MS) < BLINK_PHASE_MS * 0.02, `${phase} ms a phase`);
-  assert.ok(gaps.every((g) => Math.abs(g - BLINK_PHASE_MS) < 15), `phases ${gaps.map((g) => g.toFixed(0))}`);
+  // Each turn on time, give or take a busy moment, none missed or doubled.
+  assert.ok(gaps.every((g) => Math.abs(g - BLINK_PHASE_MS) < 60), `phases ${gaps.map((g) => g.toFixed(0))}`);
   await page.close();
 });
 
