@@ -4,7 +4,9 @@
 // must be those same pictures and whose menu is the program's first menu.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -258,6 +260,47 @@ TEST(PngPicture, ErrorsAreNamedTheRestIsDoneAndNothingHalfWrittenStays)
             }
         fs::remove_all(dir);
     }
+}
+
+// Ended by a signal halfway through its pictures, pakcat leaves the ones it
+// finished, whole, and no temporary of the one it was writing.
+TEST(PngPicture, SignalMidWayLeavesWholePicturesOnly)
+{
+    const fs::path dir = scratch();
+    std::vector<std::string> args = {PAKCAT, "--png=" + (dir / "out/").string(), "--scale=8"};
+    for (int n = 0; n < 8; ++n) {
+        const fs::path copy = dir / ("P" + std::to_string(n) + ".ANS");
+        fs::copy_file(fs::path(SOURCE_DIR) / "pack/DESCENT.ANS", copy);
+        args.push_back(copy.string());
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Eight pictures of 5760x32000 take a good second; a third of one in,
+    // the first is being written.
+    ::usleep(300 * 1000);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "finished before the signal; status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    int whole = 0;
+    for (const auto& e : fs::directory_iterator(dir / "out")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_NE(name[0], '.') << name;
+        pakcat::RgbImage image;
+        EXPECT_EQ(pakcat::read_png(e.path().string(), image), "") << name;
+        ++whole;
+    }
+    EXPECT_LT(whole, 8);
+    fs::remove_all(dir);
 }
 
 // ---- the contact sheet ---------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "tools/pakcat/png.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,60 @@ bool decode(FILE* file, RgbImage* out, PngError* e)
     return true;
 }
 
+// A picture interrupted by a signal that ends the program would leave its
+// temporary behind; the handler removes it (unlink is safe in a handler)
+// and ends the program by the signal as it would have ended.
+char pending[4096];
+volatile sig_atomic_t armed = 0;
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void drop_temporary(int sig)
+{
+    if (armed != 0)
+        ::unlink(pending);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Signals an earlier program set to be ignored (nohup) stay ignored.
+void install_handlers_once()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const int sig : ending_signals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction act {};
+        act.sa_handler = drop_temporary;
+        sigemptyset(&act.sa_mask);
+        ::sigaction(sig, &act, nullptr);
+    }
+}
+
+// Holds the ending signals back while the temporary comes into being or
+// goes, so that the handler never misses one nor removes a picture renamed
+// into place.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : ending_signals)
+            sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 }  // namespace
 
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
@@ -171,7 +226,16 @@ std::string write_png(const std::string& path, const PngFormat& format, const Ro
     // Hidden and unique beside the target, so the rename stays on one file
     // system and never meets another run's temporary.
     std::string tmp = folder_of(path) + "/." + base_of(path) + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    install_handlers_once();
+    int fd = -1;
+    {
+        const SignalsHeld held;
+        fd = ::mkstemp(tmp.data());
+        if (fd >= 0 && tmp.size() < sizeof pending) {
+            std::memcpy(pending, tmp.c_str(), tmp.size() + 1);
+            armed = 1;
+        }
+    }
     if (fd < 0)
         return std::strerror(errno);
     // mkstemp makes the file private; the picture is as readable as any file
@@ -184,7 +248,9 @@ std::string write_png(const std::string& path, const PngFormat& format, const Ro
     if (file == nullptr) {
         const int err = errno;
         ::close(fd);
+        const SignalsHeld held;
         ::unlink(tmp.c_str());
+        armed = 0;
         return std::strerror(err);
     }
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(format.width + 1) / 2);
@@ -200,13 +266,18 @@ std::string write_png(const std::string& path, const PngFormat& format, const Ro
         ok = false;
         err = errno;
     }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    {
+        const SignalsHeld held;
+        if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok)
+            ::unlink(tmp.c_str());
+        armed = 0;
     }
     if (ok)
         return {};
-    ::unlink(tmp.c_str());
     // A write that failed on the disk is better told by the disk's reason
     // than by libpng's "Write Error".
     if (err != 0)

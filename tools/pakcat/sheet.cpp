@@ -219,6 +219,10 @@ int main(int argc, char** argv)
     const Options o = parse(argc, argv);
     Sheet sheet = make_sheet(o);
 
+    // The committed sheet goes stale whenever the pack or the drawing
+    // changes; whoever meets this needs the way to write it again.
+    constexpr const char* rewrite = "paksheet: write it again (for the demo pack: cmake --build BUILD --target "
+                                    "update_demo_sheet) and commit it\n";
     if (o.check) {
         pakcat::RgbImage committed;
         const std::string why = pakcat::read_png(o.sheet, committed);
@@ -229,6 +233,7 @@ int main(int argc, char** argv)
         if (committed.width != sheet.width || committed.height != sheet.height) {
             std::fprintf(stderr, "paksheet: %s is %dx%d, the pack makes %dx%d: out of date\n", o.sheet.c_str(),
                          committed.width, committed.height, sheet.width, sheet.height);
+            std::fputs(rewrite, stderr);
             return 1;
         }
         for (int y = 0; y < sheet.height; ++y)
@@ -236,6 +241,7 @@ int main(int argc, char** argv)
                 if (std::memcmp(committed.at(x, y), sheet.at(x, y), 3) != 0) {
                     std::fprintf(stderr, "paksheet: %s differs from the pack at pixel (%d, %d): out of date\n",
                                  o.sheet.c_str(), x, y);
+                    std::fputs(rewrite, stderr);
                     return 1;
                 }
         return 0;
