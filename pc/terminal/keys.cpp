@@ -281,6 +281,19 @@ KeySequence::Step KeySequence::take(byte b)
     return Step::more;
 }
 
+std::size_t KeySequence::plain_run(std::string_view s, std::size_t i) const
+{
+    const byte lo = ss3 ? '0' : phase == Phase::inter ? 0x20 : 0x30;
+    const byte hi = ss3 ? '9' : phase == Phase::inter ? 0x2F : 0x3F;
+    // '$' may end a CSI (rxvt); take() decides.
+    while (i < s.size()) {
+        const byte b = static_cast<byte>(s[i]);
+        if (b < lo || b > hi || b == '$') break;
+        ++i;
+    }
+    return i;
+}
+
 // ---- the decoder ------------------------------------------------------------
 
 MouseState mouse_units(const MouseEvent& event, int origin_col, int origin_row)
@@ -396,6 +409,12 @@ void KeyDecoder::process(bool final, std::vector<Input>& out)
 std::size_t KeyDecoder::scan_open(std::string_view s, std::vector<Input>& out)
 {
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (open_->length > max_sequence) {
+            // Past the bound what the bytes say no longer matters, only
+            // where the sequence ends.
+            i = open_->plain_run(s, i);
+            if (i == s.size()) break;
+        }
         const Sequence::Step step = open_->take(static_cast<byte>(s[i]));
         if (step == Sequence::Step::more) continue;
         const Sequence q = *open_;

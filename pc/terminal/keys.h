@@ -57,6 +57,9 @@ struct KeySequence {
     std::size_t length = 0;  // bytes between the introducer and the final byte
 
     Step take(byte b);
+    // Where, from i on, the first byte is that take() must look at: the
+    // bytes before it only lengthen the sequence.
+    std::size_t plain_run(std::string_view s, std::size_t i) const;
     int param(std::size_t n, int fallback) const;
 
 private:
