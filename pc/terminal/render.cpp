@@ -244,7 +244,9 @@ struct Renderer::State {
     // Have we set a scroll region narrower than the terminal since the last
     // reset (so it must be put back)?
     bool region_touched = false;
-    char ascii_tab[256];
+    // Each character code as the terminal is sent it.
+    char glyph_text[256][4];
+    byte glyph_len[256];
 
     Look want[cells];
     // What a row brought in by a scroll shows, while a scroll is weighed.
@@ -252,7 +254,12 @@ struct Renderer::State {
 
     State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c) {
         std::fill(std::begin(shown), std::end(shown), unknown);
-        for (int c2 = 0; c2 < 256; ++c2) ascii_tab[c2] = glyph_ascii(static_cast<byte>(c2));
+        for (int ch = 0; ch < 256; ++ch) {
+            const char ascii = glyph_ascii(static_cast<byte>(ch));
+            const std::string_view g = utf8 ? glyph_utf8(static_cast<byte>(ch)) : std::string_view(&ascii, 1);
+            std::memcpy(glyph_text[ch], g.data(), std::min(g.size(), sizeof glyph_text[ch]));
+            glyph_len[ch] = static_cast<byte>(std::min(g.size(), sizeof glyph_text[ch]));
+        }
     }
 
     bool fits() const {
@@ -388,14 +395,19 @@ struct Renderer::State {
 
     std::string_view glyph(Look l) const {
         auto ch = static_cast<byte>(l & 0xFF);
-        if (utf8) return glyph_utf8(ch);
-        return {&ascii_tab[ch], 1};
+        return {glyph_text[ch], glyph_len[ch]};
+    }
+
+    // Does the pen already show this look (for a blank, its background)?
+    static bool pen_fits(const Pen& p, const Pen& to, bool blank) {
+        return to.bg == p.bg && to.rev == p.rev && (blank || (to.fg == p.fg && to.bold == p.bold));
     }
 
     // Bytes that writing this look at the cursor would cost, pen included.
     int cost(Look l, Pen& p) const {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
+        if (pen_fits(p, to, blank)) return static_cast<int>(glyph(l).size());
         char buf[64];
         int n = palette.change(p, to, blank, buf);
         p = after_change(p, to, blank);
@@ -407,6 +419,7 @@ struct Renderer::State {
     void set_pen(Term& t, Look l, Out& out) const {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
+        if (pen_fits(t.pen, to, blank)) return;
         char buf[64];
         int n = palette.change(t.pen, to, blank, buf);
         if (n > 0) {
@@ -420,7 +433,8 @@ struct Renderer::State {
     template <class Out>
     void put(Term& t, Look l, Out& out) const {
         set_pen(t, l, out);
-        out += glyph(l);
+        // A glyph is one to three bytes: byte by byte beats a copy's call.
+        for (char ch : glyph(l)) out += ch;
         // After the last column the cursor waits to wrap; where it stands
         // then is a matter terminals disagree on.
         t.cur_col = t.cur_col + 1 >= term_cols ? -1 : t.cur_col + 1;
@@ -602,39 +616,57 @@ struct Renderer::State {
         }
     }
 
-    std::size_t scroll_cost(int shift, Look erase_to) {
-        Term t = term;
-        Count n;
-        std::fill(erased_row, erased_row + vis_cols, scroll(t, shift, erase_to, n));
+    // A scroll written out whole (the scroll, then every row that still
+    // differs), with the terminal as it leaves it, while it is weighed.
+    struct Way {
+        std::string out;
+        Term t;
+    };
+    Way ways[2];
+
+    void write_scroll(Way& w, int shift, Look erase_to) {
+        w.out.clear();
+        w.t = term;
+        std::fill(erased_row, erased_row + vis_cols, scroll(w.t, shift, erase_to, w.out));
         std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
         const Look* src[rows];
         shifted_rows(shift, src);
-        draw(t, src, n, ~std::size_t{0});
-        return n.n;
+        draw(w.t, src, w.out, ~std::size_t{0});
     }
 
-    // Scroll or draw in place, whichever sends fewer bytes; for a scroll,
-    // the blank its new rows are erased to (unknown: the pen as it is).
-    int choose(Look& erase_to) {
-        erase_to = unknown;
-        if (!caps.scroll_region) return 0;
+    // Fewer bytes than drawing in place can take: every glyph that must be
+    // written costs one at least (runs of blanks may go by erasing). Counts
+    // only until it passes `enough`.
+    std::size_t in_place_at_least(std::size_t enough) const {
+        std::size_t n = 0;
+        for (int i = 0; i < cells && n <= enough; ++i) n += want[i] != shown[i] && !is_blank(want[i]);
+        return n;
+    }
+
+    // The scroll that sends fewer bytes than drawing in place, or null.
+    const Way* choose() {
+        if (!caps.scroll_region) return nullptr;
         const int shift = pick_shift();
-        if (shift == 0) return 0;
+        if (shift == 0) return nullptr;
         const int k = shift < 0 ? -shift : shift;
-        std::size_t best = scroll_cost(shift, unknown);
+        write_scroll(ways[0], shift, unknown);
+        const Way* best = &ways[0];
         if (full_width()) {
+            // Erased in the blank the new rows show most, they may need less.
             Look common = commonest_blank(shift > 0 ? vis_rows - k : 0, k);
             if (common != unknown && common != erase_look(term.pen)) {
-                std::size_t with = scroll_cost(shift, common);
-                if (with < best) best = with, erase_to = common;
+                write_scroll(ways[1], shift, common);
+                if (ways[1].out.size() < best->out.size()) best = &ways[1];
             }
         }
+        const std::size_t budget = best->out.size();
+        if (in_place_at_least(budget) > budget) return best;
         const Look* src[rows];
         for (int r = 0; r < rows; ++r) src[r] = shown + r * cols;
         Term t = term;
         Count n;
         // Ties go to drawing in place, which assumes less of the terminal.
-        return draw(t, src, n, best) && n.n <= best ? 0 : shift;
+        return draw(t, src, n, budget) && n.n <= budget ? nullptr : best;
     }
 
     void render(const Frame& frame, bool blink_phase, std::string& out) {
@@ -661,22 +693,12 @@ struct Renderer::State {
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;
-            Look erase_to;
-            if (int shift = choose(erase_to); shift != 0) {
-                const bool had_region = term.region_ok;
-                const Look erased = scroll(term, shift, erase_to, out);
-                if (!had_region) region_touched = true;
-                const int k = shift < 0 ? -shift : shift;
-                const auto kept = static_cast<std::size_t>((vis_rows - k) * cols);
-                const int region = vis_rows * cols;
-                if (shift > 0) {
-                    std::memmove(shown, shown + k * cols, sizeof(Look) * kept);
-                    std::fill(shown + kept, shown + region, erased);
-                } else {
-                    std::memmove(shown + k * cols, shown, sizeof(Look) * kept);
-                    std::fill(shown, shown + k * cols, erased);
-                }
-                mask(shown);
+            if (const Way* way = choose()) {
+                if (!term.region_ok) region_touched = true;
+                out += way->out;
+                term = way->t;
+                std::memcpy(shown, want, sizeof shown);
+                return;
             }
         }
         for (int r = 0; r < rows; ++r) {

@@ -2,7 +2,7 @@
 // line per frame down to their end and back up, as the display does.
 //
 // render_scroll is a synthetic 250-line picture (runs of 4 to 12 cells of one
-// colour in CP437 blocks and shades, no blank runs) in 256 colours;
+// colour in CP437 blocks, shades and blanks) in 256 colours;
 // render_scroll/MODE the same in another mode or at 80x24.
 // render_piece/NAME/MODE is a piece of the demo pack, loaded from pack/ as
 // the viewer loads it, over one whole down-and-up cycle; render_pack/MODE is
@@ -11,12 +11,16 @@
 //
 // Counters, per scrolled frame:
 //   bytes      what the renderer sent
-//   floor      the least a renderer could send for the frame: the row that
-//              came in drawn over a terminal already showing the other rows
-//              (the scroll itself for free), over the old frame's row there
-//              or, where erasing fills with the pen's background, over a row
-//              of the blanks it shows most; or the frame drawn in place
-//              where that is cheaper
+//   floor      the least a renderer could send for the frame, the lesser of
+//              two: the row that came in drawn over a terminal that already
+//              shows the other rows and, at that row, what a scroll leaves
+//              (with bce, blanks in the background that serves best;
+//              without, the terminal's default colours), the scroll itself
+//              for free; and the frame drawn in place
+//   one_row    the row that came in drawn over the old frame's row there: a
+//              bound no scroll reaches (the scroll erases that row), lower
+//              than the floor where the art repeats from row to row, as a
+//              tower does
 //   ratio      bytes / floor
 //   us         CPU time of one render call (us_median: the median one)
 //   frames     frames in one cycle
@@ -163,49 +167,54 @@ Renderer renderer_for(const Terminal& t, bool scrolling = true)
     return r;
 }
 
-bool blank_code(pc::byte ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+// What one frame of a cycle costs at best, by three measures, each the
+// bytes a fresh renderer sends for the frame over a terminal that already
+// shows every other row of it.
+struct Floors {
+    double floor = 0;    // the least of scrolling for free and drawing in place
+    double one_row = 0;  // the new row over the old frame's row there
+};
 
-// The background most of a row's blanks have (0 where it has none).
-int commonest_background(const Frame& f, std::size_t first)
+Floors frame_floors(const Frame& before, const Frame& after, int step, const Terminal& t)
 {
-    int count[8] = {};
-    for (std::size_t j = first; j < first + pc::screen_cols; ++j)
-        if (blank_code(f[j].ch)) ++count[(f[j].attr >> 4) & 7];
-    return static_cast<int>(std::max_element(std::begin(count), std::end(count)) - std::begin(count));
+    Floors fl;
+    const std::size_t first = step > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
+    const auto at = [&](Frame& f) { return f.begin() + static_cast<std::ptrdiff_t>(first); };
+    // The row as a scroll leaves it: with bce, blanks in whichever
+    // background costs least afterwards; without, the terminal's default
+    // colours, which no cell of ours shows, so every cell is drawn.
+    std::size_t scrolled = ~std::size_t{0};
+    for (int bg = 0; bg < (t.bce ? 8 : 1); ++bg) {
+        Frame others = after;
+        for (std::size_t j = first; j < first + pc::screen_cols; ++j)
+            others[j] = t.bce ? Cell{' ', static_cast<pc::byte>(bg << 4)}
+                              : Cell{static_cast<pc::byte>(after[j].ch == 0x01 ? 0x02 : 0x01), after[j].attr};
+        Renderer r = renderer_for(t);
+        bytes_for(r, others);
+        scrolled = std::min(scrolled, bytes_for(r, after));
+    }
+    Renderer in_place = renderer_for(t, false);
+    bytes_for(in_place, before);
+    fl.floor = static_cast<double>(std::min(scrolled, bytes_for(in_place, after)));
+
+    Frame others = after;
+    std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols, at(others));
+    Renderer one_row = renderer_for(t);
+    bytes_for(one_row, others);
+    fl.one_row = static_cast<double>(bytes_for(one_row, after));
+    return fl;
 }
 
-// The floor of each frame of a cycle, summed.
-double floor_bytes(const Cycle& c, const Terminal& t)
+// The floors of every frame of a cycle, summed.
+Floors cycle_floors(const Cycle& c, const Terminal& t)
 {
-    double sum = 0;
+    Floors sum;
     const Frame* before = &c.first;
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
-        const Frame& after = c.frames[i];
-        // Only the row that came in differs from what the terminal shows;
-        // over it, the terminal still shows the old frame's row.
-        const std::size_t first = c.steps[i] > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
-        Frame others = after;
-        std::copy_n(before->begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols,
-                    others.begin() + static_cast<std::ptrdiff_t>(first));
-        Renderer one_row = renderer_for(t);
-        bytes_for(one_row, others);
-        std::size_t least = bytes_for(one_row, after);
-        if (t.bce) {
-            // Or over the row the scroll erased, in the blank the row
-            // shows most.
-            std::copy_n(after.begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols,
-                        others.begin() + static_cast<std::ptrdiff_t>(first));
-            for (std::size_t j = first; j < first + pc::screen_cols; ++j)
-                others[j] = {' ', static_cast<pc::byte>(commonest_background(after, first) << 4)};
-            Renderer erased = renderer_for(t);
-            bytes_for(erased, others);
-            least = std::min(least, bytes_for(erased, after));
-        }
-        Renderer in_place = renderer_for(t, false);
-        bytes_for(in_place, *before);
-        least = std::min(least, bytes_for(in_place, after));
-        sum += static_cast<double>(least);
-        before = &after;
+        const Floors fl = frame_floors(*before, c.frames[i], c.steps[i], t);
+        sum.floor += fl.floor;
+        sum.one_row += fl.one_row;
+        before = &c.frames[i];
     }
     return sum;
 }
@@ -228,10 +237,12 @@ const char* mode_name(ColorMode m)
 // starts from the first paint of the first.
 void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t)
 {
-    double floor = 0;
+    Floors floor;
     std::size_t frames = 0;
     for (const Cycle& c : cycles) {
-        floor += floor_bytes(c, t);
+        const Floors fl = cycle_floors(c, t);
+        floor.floor += fl.floor;
+        floor.one_row += fl.one_row;
         frames += c.frames.size();
     }
     if (frames == 0) {
@@ -266,10 +277,11 @@ void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const
         }
     }
     const double per_frame = static_cast<double>(bytes) / static_cast<double>(rendered);
-    const double floor_per_frame = floor / static_cast<double>(frames);
+    const double floor_per_frame = floor.floor / static_cast<double>(frames);
     state.counters["bytes"] = per_frame;
     state.counters["floor"] = floor_per_frame;
     state.counters["ratio"] = per_frame / floor_per_frame;
+    state.counters["one_row"] = floor.one_row / static_cast<double>(frames);
     state.counters["us"] = ns / 1000.0 / static_cast<double>(rendered);
     std::nth_element(each.begin(), each.begin() + static_cast<std::ptrdiff_t>(each.size() / 2), each.end());
     state.counters["us_median"] = each.empty() ? 0.0 : each[each.size() / 2] / 1000.0;
