@@ -598,9 +598,7 @@ std::size_t KeyDecoder::open_sequence(std::string_view s, std::size_t start, boo
         push_key(out, alt_key(ss3 ? 'O' : '['));
         return start;
     }
-    // Assigned rather than emplaced: clang 14 will not default-construct a
-    // nested struct with member initializers through std::optional.
-    open_ = Sequence{};
+    open_.emplace();
     open_->ss3 = ss3;
     open_->alt = alt;
     return start;
