@@ -29,8 +29,11 @@ struct FILE {
     bool error = false;
     // A Ctrl-Z was met: the data is over for good, whatever clearerr does.
     bool ended = false;
-    std::uint64_t read = 0;
-    std::uint64_t read_limit = UINT64_MAX;
+    // Data (bytes that are not CR) the stream may still deliver beyond the
+    // buffer; once the limit falls inside the buffer, len is cut there and
+    // `cut` says no read may follow it.
+    std::uint64_t allowed = UINT64_MAX;
+    bool cut = false;
 };
 
 namespace {
@@ -125,6 +128,51 @@ bool refill(FILE* s)
     s->data = s->buffer.data();
     s->pos = 0;
     s->len = static_cast<std::size_t>(n);
+    return true;
+}
+
+// Takes the buffer's data from pos on out of what the stream may still
+// deliver, cutting the buffer where that runs out. Counted a buffer at a
+// time, so that reading a byte costs no more than it did without a limit.
+void spend_allowance(FILE* s)
+{
+    if (s->cut || s->allowed == UINT64_MAX)
+        return;
+    // memchr, not std::count: it goes through the buffer many bytes at a
+    // time, and art has few CRs.
+    std::uint64_t crs = 0;
+    for (std::size_t at = s->pos; at < s->len; ++at, ++crs) {
+        const void* found = std::memchr(s->data + at, cr, s->len - at);
+        if (found == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - s->data);
+    }
+    const std::uint64_t data = s->len - s->pos - crs;
+    if (data < s->allowed) {
+        s->allowed -= data;
+        return;
+    }
+    std::size_t end = s->pos;
+    for (std::uint64_t left = s->allowed; left > 0; ++end)
+        if (s->data[end] != cr)
+            --left;
+    s->len = end;
+    s->allowed = 0;
+    s->cut = true;
+}
+
+// The next buffer of data: false at the end of the data (a limit met) or on
+// a read error, with the indicator set.
+bool next_buffer(FILE* s)
+{
+    if (s->cut) {
+        s->ended = true;
+        s->eof = true;
+        return false;
+    }
+    if (!refill(s))
+        return false;
+    spend_allowance(s);
     return true;
 }
 
@@ -225,14 +273,7 @@ int fgetc(FILE* s)
         return -1;
     }
     for (;;) {
-        // Before any read: a stream at its limit must not block on a pipe
-        // that has more to give.
-        if (s->read >= s->read_limit) {
-            s->ended = true;
-            s->eof = true;
-            return -1;
-        }
-        if (s->pos == s->len && !refill(s))
+        if (s->pos == s->len && !next_buffer(s))
             return -1;
         const unsigned char b = s->data[s->pos++];
         if (b == cr)
@@ -242,15 +283,19 @@ int fgetc(FILE* s)
             s->eof = true;
             return -1;
         }
-        ++s->read;
         return b;
     }
 }
 
 void end_data_after(FILE* s, std::uint64_t bytes)
 {
-    if (s != nullptr)
-        s->read_limit = bytes;
+    if (s == nullptr)
+        return;
+    // What the buffer holds was not yet taken from the old allowance: the
+    // new one counts from the next byte read.
+    s->allowed = bytes;
+    s->cut = false;
+    spend_allowance(s);
 }
 
 int feof(FILE* s) { return s != nullptr && s->eof ? 1 : 0; }

@@ -177,6 +177,25 @@ TEST_F(Files, DataEndsAtItsLimitForGood)
         services::fclose(s);
     }
 
+    // Limits around and across the read buffer's edges, CRs among the data
+    // (one the very byte after the first 4096).
+    std::string raw, want;
+    for (int i = 0; raw.size() < 12000; ++i) {
+        raw += static_cast<char>('a' + i % 26);
+        want += static_cast<char>('a' + i % 26);
+        if (i % 7 == 0 || raw.size() == 4096)
+            raw += '\r';
+    }
+    write("LONG.ANS", raw);
+    for (std::uint64_t limit : {1, 4095, 4096, 4097, 8191, 8192, 9000}) {
+        SCOPED_TRACE(limit);
+        FILE* s = services::fopen(path("LONG.ANS").c_str(), "r");
+        ASSERT_NE(s, nullptr);
+        services::end_data_after(s, limit);
+        EXPECT_EQ(read_all(s), bytes_of(want.substr(0, limit)));
+        services::fclose(s);
+    }
+
     // A pipe whose writer never closes: the limit is met without another
     // read, which would wait for ever.
     int fds[2];
