@@ -545,9 +545,10 @@ TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
                           {100, 30, 80, 25}};
     // clang-format on
     const int tops[] = {0, 1, 2, 5, 4, 3, 3, 9, 30, 29, 35};
-    for (const Size& z : sizes) {
-        Vt vt(z.cols, z.rows);
-        Renderer r(ColorMode::c256, true);
+    for (const Size& z : sizes) for (bool bce : {false, true}) {
+        SCOPED_TRACE(bce ? "bce" : "no bce");
+        Vt vt(z.cols, z.rows, true, bce);
+        Renderer r(ColorMode::c256, true, {bce, true});
         r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
         ASSERT_TRUE(r.fits());
         for (int top : tops) {
