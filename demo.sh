@@ -14,13 +14,22 @@ mkdir -p "$build"
 # than a blank terminal; the whole log only when something goes wrong.
 what="demo.sh: building pakshow and pakcat in $build"
 progress() {
-    local line
+    local line percent width
     if [ ! -t 1 ]; then
         cat >/dev/null
         return 0
     fi
+    # Cut to the terminal's width: a line that wraps is no longer redrawn
+    # in place by the carriage return.
+    width=$(( $(tput cols 2>/dev/null || echo 80) - 1 ))
     while IFS= read -r line; do
-        [[ $line =~ ^\[\ *([0-9]+)%\] ]] && printf '\r\033[K%s ... %s%%' "$what" "${BASH_REMATCH[1]}"
+        percent=
+        if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then          # make
+            percent=${BASH_REMATCH[1]}
+        elif [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then    # ninja
+            percent=$(( 100 * BASH_REMATCH[1] / BASH_REMATCH[2] ))
+        fi
+        [ -z "$percent" ] || printf '\r\033[K%.*s' "$width" "$what ... $percent%"
     done
     printf '\r\033[K'
     return 0
@@ -36,10 +45,13 @@ failed() {
 if [ -t 1 ]; then printf '%s ...' "$what"; else echo "$what ..."; fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAKSHOW_TESTS=OFF -DPAKSHOW_BENCH=OFF \
     >"$log" 2>&1 </dev/null || failed
-cmake --build "$build" -j"$(nproc)" 2>&1 </dev/null | tee -a "$log" | progress || failed
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" 2>&1 </dev/null | tee -a "$log" | progress || failed
 
-echo "demo.sh: pakshow is $build/viewer/pakshow, pakcat is $build/tools/pakcat/pakcat"
-echo "demo.sh: to install both with their man pages and the pack: cmake --install $build --prefix ~/.local"
+here=$(pwd)
+echo "demo.sh: pakshow is $here/$build/viewer/pakshow"
+echo "demo.sh: pakcat is $here/$build/tools/pakcat/pakcat"
+echo "demo.sh: to install both, their man pages and the pack:"
+echo "    cmake --install $build --prefix ~/.local"
 # The program reads its art from the current directory, as it always did.
 cd pack
 exec "../$build/viewer/pakshow" "$@"

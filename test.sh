@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, scenario (headless PC),
-# end-to-end in tmux. With --full (CI) it also runs the whole suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz target.
+# end-to-end in tmux, with warnings as errors. With --full (CI) it also runs
+# the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# builds Release with g++ and clang, and runs the fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/prereqs.sh
@@ -33,6 +34,15 @@ run_suite build/test -DPAKSHOW_BROWSER_TESTS=ON
 if [ $full -eq 1 ]; then
     echo "== the suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
     run_suite build/asan -DPAKSHOW_SANITIZE=ON -DPAKSHOW_BENCH=OFF -DPAKSHOW_BROWSER_TESTS=OFF
+    # Anyone may build Release with either compiler, and should see no
+    # warning there; g++ at -O3 and clang each warn of things the suite's
+    # own build does not show.
+    for cxx in g++ clang++; do
+        echo "== a Release build with $cxx, warnings as errors"
+        cmake -S . -B "build/release-$cxx" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$cxx" \
+            -DPAKSHOW_WERROR=ON >/dev/null
+        cmake --build "build/release-$cxx" -j"$jobs"
+    done
     echo "== fuzzing"
     scripts/fuzz.sh
 fi

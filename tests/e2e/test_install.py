@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """`cmake --install` from the build folder into a prefix of its own, as a
 person installs: the two programs, their man pages and the pack's art, and
-nothing else; the installed programs run; the man pages render without a
-warning and document every option the programs' --help lists.
+nothing else; the installed programs run, and the installed pakshow, its
+prefix moved elsewhere and started from an empty folder, reads the art
+installed beside it; the man pages render without a warning and document
+every option the programs' --help lists.
 
 Run with PAKSHOW_BUILD naming the build folder.
 """
@@ -15,7 +17,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from common import BUILD, PACK, PAKCAT, PAKSHOW, catalogue, require  # noqa: E402
+from tmuxlib import Shell  # noqa: E402
+from common import BUILD, PACK, PAKCAT, PAKSHOW, Viewer, catalogue, require  # noqa: E402
 
 
 def installed_tree(prefix):
@@ -88,6 +91,31 @@ class Install(unittest.TestCase):
         self.assertEqual(subprocess.run([os.path.join(bin_dir, "pakcat")] + args,
                                         capture_output=True, timeout=30).stdout,
                          subprocess.run([PAKCAT] + args, capture_output=True, timeout=30).stdout)
+
+    def test_installed_pakshow_moved_and_started_anywhere_reads_its_own_art(self):
+        root = tempfile.mkdtemp(prefix="pakshow-moved-")
+        self.addCleanup(shutil.rmtree, root, True)
+        moved = os.path.join(root, "elsewhere")
+        shutil.copytree(self.prefix, moved, symlinks=True)
+        empty = os.path.join(root, "empty")
+        os.mkdir(empty)
+        # Entry 0 marked in the moved copy alone: seeing the mark proves the
+        # art came from there, not from the source tree the build knows.
+        first = catalogue()[0][1]
+        art = os.path.join(moved, "share", "pakshow")
+        name = next(n for n in os.listdir(art) if n.upper() == first.upper())
+        with open(os.path.join(art, name), "wb") as f:
+            f.write(b"\x1b[1;33mFROM THE MOVED PREFIX\x1b[0m\r\n")
+        with Shell(cwd=empty, env={"COLORTERM": "truecolor"}) as s:
+            v = Viewer(s)
+            s.launch([os.path.join(moved, "bin", "pakshow")])
+            v.wait_selected(0, timeout=10)
+            s.send_keys("Enter")
+            s.wait_for_text("FROM THE MOVED PREFIX")
+            s.send_keys("Escape")
+            v.wait_selected(0)
+            s.send_keys("Escape")
+            s.assert_restored(0)
 
     def test_man_pages_render_and_document_every_option(self):
         pages = os.path.join(self.prefix, "share", "man", "man1")

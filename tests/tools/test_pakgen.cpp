@@ -711,9 +711,11 @@ TEST(Pakgen, HostileNamesAndContentNeverReachTheTerminalRaw)
 {
     // Names are outside text: escaped in messages. Fields are CP437 content:
     // shown as their glyphs by --check, the C1 bytes 9Bh, 9Dh, 9Ch included.
+    // The split literal ends the hex escape before the 2; the parentheses
+    // tell clang it is one name.
     // clang-format off
     const char* const names[] = {
-        "\x1B]52;c;aGk=\x07.ANS", "A\rB.ANS", "Z\x7F.ANS", "\x9B" "2J.ANS", "\xC3\xA9\x1B[m.ANS",
+        "\x1B]52;c;aGk=\x07.ANS", "A\rB.ANS", "Z\x7F.ANS", ("\x9B" "2J.ANS"), "\xC3\xA9\x1B[m.ANS",
     };
     // clang-format on
     Pack p;

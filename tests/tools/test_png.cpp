@@ -47,9 +47,14 @@ std::string run(const std::string& command, int* status = nullptr)
     return out;
 }
 
+// Appended piece by piece: "'" + text + "'" draws a false -Wrestrict from
+// g++ 12 at -O3.
 std::string quoted(const fs::path& p)
 {
-    return "'" + p.string() + "'";
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
 }
 
 Dump cells_of(const fs::path& file)
@@ -135,8 +140,13 @@ TEST(PngPicture, EveryDotIsTheCellsGlyphInThePcPalette)
         SCOPED_TRACE(std::string(k.file) + " " + k.options);
         const fs::path file = fs::path(SOURCE_DIR) / k.file;
         const fs::path out = dir / "out.png";
-        std::string opts = k.options;
-        opts.replace(opts.find(' ') == std::string::npos ? opts.size() : opts.find(' '), 0, "=" + out.string());
+        // The first option gets OUT: "--png FLAGS" -> "--png=OUT FLAGS".
+        const std::string given = k.options;
+        const std::size_t first_end = std::min(given.find(' '), given.size());
+        std::string opts = given.substr(0, first_end);
+        opts += '=';
+        opts += out.string();
+        opts.append(given, first_end);
         int status = -1;
         run(std::string(PAKCAT) + " " + opts + " " + quoted(file), &status);
         ASSERT_EQ(status, 0);
