@@ -4,6 +4,8 @@
 // forms of newer keyboard protocols, and whatever the terminfo entry names.
 // Anything else a terminal may send (mouse reports, focus, paste markers,
 // replies, strings) is recognised by its grammar and never becomes a key.
+// A new key form is usually a row of the final-byte table (or a number of
+// tilde_key); only a new grammar needs code of its own.
 #include "pc/terminal/keys.h"
 
 #include <algorithm>
@@ -347,10 +349,11 @@ void KeyDecoder::time_out(std::uint64_t at, std::vector<Input>& out)
         last_ms_ = at;
         return;
     }
-    std::vector<Input> dropped;
+    // A lone Esc is the Esc key, a bare introducer Alt with its key, for
+    // all that may still follow; what follows soon is their tail (feed).
     const bool introducer = !late_ && bare_introducer(pending_);
     if (introducer) tail_ = pending_;
-    process(true, late_ ? dropped : out);
+    process(true, out);
     if (introducer) tail_until_ = at + timeout_ms_;
 }
 
@@ -595,9 +598,7 @@ std::size_t KeyDecoder::open_sequence(std::string_view s, std::size_t start, boo
         push_key(out, alt_key(ss3 ? 'O' : '['));
         return start;
     }
-    // Assigned rather than emplaced: clang 14 will not default-construct a
-    // nested struct with member initializers through std::optional.
-    open_ = Sequence{};
+    open_.emplace();
     open_->ss3 = ss3;
     open_->alt = alt;
     return start;
