@@ -65,7 +65,7 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
 {
     Folder f;
     for (const char* n : {"b.ans", "A.NFO", "c.Txt", "D.diz", "e.ICE", "F.asc", "readme.md", "NOEXT",
-                          "._b.ans", ".hidden.ans", "toolongname.ans", "two words.asc"})
+                          "._b.ans", ".hidden.ans", "toolongname.ans", "two words.asc", "t\x1b]0;x\a.ans"})
         f.file(n);
     fs::create_directory(f.dir() / "DIR.ANS");
     ::mkfifo((f.dir() / "PIPE.ANS").c_str(), 0600);
@@ -85,6 +85,9 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
     const std::string& t = report.text();
     EXPECT_NE(t.find("toolongname.ans: note: not in the list"), std::string::npos) << t;
     EXPECT_NE(t.find("two words.asc: note: not in the list"), std::string::npos) << t;
+    // A name is outside text in a note: escaped, never a byte the terminal acts on.
+    EXPECT_NE(t.find("t\\e]0;x\\a.ans: note: not in the list"), std::string::npos) << t;
+    EXPECT_EQ(t.find('\x1b'), std::string::npos) << t;
     for (const char* quiet : {"._b", "hidden", "PIPE", "NULL", "DIR.ANS", "readme", "NOEXT"})
         EXPECT_EQ(t.find(quiet), std::string::npos) << quiet << '\n' << t;
     // Blank entries open nothing and show nothing.

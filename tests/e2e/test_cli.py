@@ -75,6 +75,14 @@ class CommandLine(unittest.TestCase):
                 (["--", "--bogus"], (1, b"", b"pakshow: --bogus: No such file or directory\n")),
                 (["--color=8", "--glyphs=ascii", "NOPE.ANS"],
                  (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
+                # a pack folder that cannot be shown: pakgen's messages, status 2
+                (["--pack"], bad(b"--pack needs a value: --pack=DIR")),
+                (["--pack="], bad(b"unknown value '' for --pack")),
+                (["--pack", "FOLDER.ANS", "CAT.ANS"], bad(b"--pack and FILE do not go together")),
+                (["--pack=NOWHERE"], (2, b"", b"NOWHERE: error: no such pack folder\n")),
+                (["--pack", "FOLDER.ANS"],
+                 (2, b"", b"FOLDER.ANS: error: no CATALOG.TXT and no art files to list "
+                          b"(.ANS .ASC .NFO .DIZ .TXT .ICE)\n")),
             ]
             for args, (status, shown, stderr) in cases:
                 with self.subTest(args=args):
@@ -89,6 +97,7 @@ class CommandLine(unittest.TestCase):
         status, shown, stderr, _ = run_on_pty(["--help"], "/")
         self.assertEqual((status, stderr), (0, b""))
         for text in [b"Usage: pakshow [OPTION]... [FILE]...", b"--color=MODE", b"--glyphs=SET",
+                     b"--pack=DIR",
                      b"-h, --help", b"--version", b"Esc", b"80x25"]:
             self.assertIn(text, shown)
 

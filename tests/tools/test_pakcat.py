@@ -342,6 +342,21 @@ class Info(unittest.TestCase):
             self.assertFalse(any(b < 0x20 and b != 0x0A for b in out), out)
         self.assertTrue(all(b < 0x80 for b in run(["--info", self.full], {"LC_ALL": "C"}).stdout))
 
+    def test_fields_that_do_not_apply_to_the_kind_of_file(self):
+        picture = self.put("PIC.ANS", with_sauce(b"\x89PNG", title=b"Pic", data_type=2, file_type=10,
+                                                 width=640, lines=480, flags=1))
+        text = run(["--info", picture], UTF8).stdout.decode("utf-8")
+        self.assertIn("  data type:      bitmap\n  file type:      PNG\n", text)
+        for absent in ("width:", "lines:", "iCE colours:", "letter spacing:", "font:"):
+            self.assertNotIn(absent, text)
+        j = json.loads(run(["--info=json", picture], UTF8).stdout)[0]
+        self.assertEqual((j["lines"], j["ice_colours"], j["font"]), (None, None, None))
+        # Binary text keeps its width in the file type, in pairs of columns.
+        binary = self.put("BIN.BIN", with_sauce(b"\x41\x07" * 160, data_type=5, file_type=80, flags=1))
+        j = json.loads(run(["--info=json", binary], UTF8).stdout)[0]
+        self.assertEqual((j["data_type"], j["width"], j["lines"], j["ice_colours"]),
+                         ("binary text", 160, None, True))
+
     def test_malformed_records_are_said_to_be(self):
         for path, problem in ((self.bad, "no comment block"), (self.short, "past the start of the file")):
             with self.subTest(path=path):

@@ -82,6 +82,11 @@ unsigned width_of(const sauce::Record& rec)
 struct Field {
     const char* name;
     std::string value;
+    // Whether the field means anything for this kind of file: a bitmap's
+    // record has no lines, an archive's no iCE colours. Text leaves the
+    // others out; JSON gives them as null, so that every object has the
+    // same keys.
+    bool applies = true;
 };
 
 // The record's fields in the order they are listed, text fields as CP437
@@ -89,6 +94,8 @@ struct Field {
 std::vector<Field> fields_of(const sauce::Record& rec)
 {
     const std::string date = sauce::iso_date(rec.date);
+    const bool size = sauce::has_text_size(rec.data_type, rec.file_type);
+    const bool flags = sauce::has_text_flags(rec.data_type, rec.file_type);
     return {
         {"title", sauce::trimmed(rec.title)},
         {"author", sauce::trimmed(rec.author)},
@@ -97,12 +104,12 @@ std::vector<Field> fields_of(const sauce::Record& rec)
         {"file size", std::to_string(rec.file_size)},
         {"data type", sauce::data_type_name(rec.data_type)},
         {"file type", sauce::file_type_name(rec.data_type, rec.file_type)},
-        {"width", std::to_string(width_of(rec))},
-        {"lines", std::to_string(rec.tinfo[1])},
-        {"iCE colours", sauce::ice_colours(rec.flags) ? "yes" : "no"},
-        {"letter spacing", sauce::letter_spacing(rec.flags)},
-        {"aspect ratio", sauce::aspect_ratio(rec.flags)},
-        {"font", sauce::trimmed(rec.font)},
+        {"width", std::to_string(width_of(rec)), size || rec.data_type == 5},
+        {"lines", std::to_string(rec.tinfo[1]), size},
+        {"iCE colours", sauce::ice_colours(rec.flags) ? "yes" : "no", flags},
+        {"letter spacing", sauce::letter_spacing(rec.flags), flags},
+        {"aspect ratio", sauce::aspect_ratio(rec.flags), flags},
+        {"font", sauce::trimmed(rec.font), flags},
     };
 }
 
@@ -116,6 +123,8 @@ void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8,
     for (const auto& p : r.problems)
         out += "  malformed SAUCE record: " + p + "\n";
     for (const auto& f : fields_of(r.record)) {
+        if (!f.applies)
+            continue;
         std::string head = std::string("  ") + f.name + ":";
         // An empty field ends at its colon, with no blanks trailing.
         if (!f.value.empty())
@@ -175,7 +184,9 @@ void json_form(std::string_view name, const sauce::Result& r, std::string& out)
                             std::strcmp(f.name, "width") == 0 || std::strcmp(f.name, "lines") == 0;
         const bool flag = std::strcmp(f.name, "iCE colours") == 0;
         out += ", " + json_key(f.name) + ": ";
-        if (number)
+        if (!f.applies)
+            out += "null";
+        else if (number)
             out += f.value;
         else if (flag)
             out += sauce::ice_colours(rec.flags) ? "true" : "false";
