@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,6 +29,8 @@ struct FILE {
     bool error = false;
     // A Ctrl-Z was met: the data is over for good, whatever clearerr does.
     bool ended = false;
+    std::uint64_t read = 0;
+    std::uint64_t read_limit = UINT64_MAX;
 };
 
 namespace {
@@ -222,6 +225,13 @@ int fgetc(FILE* s)
         return -1;
     }
     for (;;) {
+        // Before any read: a stream at its limit must not block on a pipe
+        // that has more to give.
+        if (s->read >= s->read_limit) {
+            s->ended = true;
+            s->eof = true;
+            return -1;
+        }
         if (s->pos == s->len && !refill(s))
             return -1;
         const unsigned char b = s->data[s->pos++];
@@ -232,8 +242,15 @@ int fgetc(FILE* s)
             s->eof = true;
             return -1;
         }
+        ++s->read;
         return b;
     }
+}
+
+void end_data_after(FILE* s, std::uint64_t bytes)
+{
+    if (s != nullptr)
+        s->read_limit = bytes;
 }
 
 int feof(FILE* s) { return s != nullptr && s->eof ? 1 : 0; }

@@ -40,6 +40,10 @@ const char* open_failure(const char* name);
 // program itself only goes back to its menu. Null (the default) for none.
 using OpenFailureObserver = void (*)(const char* name);
 void on_open_failure(OpenFailureObserver observer);
+// Ends the stream's data once `bytes` bytes of it (counted as read, after
+// text mode) have been read, as a Ctrl-Z there would: a file far larger
+// than it claims to be, or one that keeps growing, still ends.
+void end_data_after(FILE* stream, std::uint64_t bytes);
 int fgetc(FILE* stream);
 int feof(FILE* stream);
 int ferror(FILE* stream);

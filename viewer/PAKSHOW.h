@@ -65,10 +65,16 @@ namespace viewer {
 // the fuzz tests. reset_state is what a new file starts from: cursor, MAXY,
 // PAGE and rendition state reset (the saved position kept) and the virtual
 // screen cleared. load makes the stream ANSI and reads it to its end (or to
-// a read error); it leaves SCREEN, MAXY, the cursor and the rendition state
-// as the data left them and does not close the stream.
+// a read error, or to max_load_bytes); it leaves SCREEN, MAXY, the cursor
+// and the rendition state as the data left them and does not close the
+// stream.
 void reset_state();
 void load(services::FILE* stream);
+// The most data a load reads, counted after text mode; what lies beyond is
+// taken as not there. Art files are kilobytes and the largest known a few
+// megabytes, while keys typed during a load wait for it: a sparse file of a
+// terabyte, or one that keeps growing, must not hold the program for hours.
+constexpr std::uint64_t max_load_bytes = std::uint64_t{64} << 20;
 // The reset alone, without clearing the virtual screen: VIEW blacks out the
 // real screen between the two.
 void reset_fields();

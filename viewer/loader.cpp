@@ -59,6 +59,7 @@ void viewer::load(services::FILE* stream)
     ANSI = stream;
     if (ANSI == nullptr)
         return;
+    services::end_data_after(ANSI, max_load_bytes);
     begin_load();
 
     byte current = static_cast<byte>(services::fgetc(ANSI));

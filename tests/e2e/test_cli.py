@@ -155,6 +155,21 @@ class Files(unittest.TestCase):
                              b"pakshow: NOPE.ANS: No such file or directory\nstatus=1\n")
             self.assertFalse(s.flag("alternate_on"), "the terminal was not given back")
 
+    def test_a_terabyte_file_shows_at_once_as_far_as_the_limit(self):
+        # Nearly all hole; a clear just past the most data a load reads
+        # (64 MiB, as the man page says; the CR is not data) would blank it.
+        with open(os.path.join(self.dir, "HUGE.ANS"), "wb") as f:
+            f.write(b"\x1b[1;33;44mONE\x1b[0m\r\nrest")
+            f.seek((64 << 20) + 1)
+            f.write(b"\x1b[2J")
+            f.truncate(1 << 40)
+        with self.start("HUGE.ANS", "TWO.ANS") as s:
+            self.wait_showing(s, "ONE")
+            s.send_keys("Space")
+            self.wait_showing(s, "TWO")
+            s.send_keys("Escape")
+            self.assertEqual(self.finished(s), b"status=0\n")
+
     def test_esc_ends_at_once(self):
         with self.start("ONE.ANS", "TWO.ANS") as s:
             self.wait_showing(s, "ONE")

@@ -180,6 +180,59 @@ class CellDumps(unittest.TestCase):
                                  "".join(expected_dump(d) for d in dumps))
 
 
+# The most data a load reads (after text mode), as the man pages say.
+LOAD_LIMIT = 64 << 20
+
+
+class HugeInput(unittest.TestCase):
+    """Past the load limit the data is not there: a sparse terabyte file and
+    a pipe that never ends load in moments, with the picture of their start."""
+
+    # Red HELLO, then nothing but zeros (no cell, no cursor move) up to an A,
+    # the last byte read, and a Z just past the limit. The CR is not data,
+    # so the A stands at the limit's offset in the file.
+    START = b"\r\x1b[31mHELLO"
+    WANT = [(0x04, ord(c)) for c in "HELLOA"]
+
+    def assert_start(self, r, want):
+        self.assertEqual(r.returncode, 0, r.stderr)
+        maxy, grid = cells_of(r.stdout.decode())
+        self.assertEqual(maxy, 10)
+        self.assertEqual(grid[0][: len(want) + 1], want + [(0x07, 0)])
+
+    def test_sparse_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "HUGE.ANS")
+            with open(path, "wb") as f:
+                f.write(self.START)
+                f.seek(LOAD_LIMIT)
+                f.write(b"AZ")
+                f.truncate(1 << 40)
+            self.assert_start(run(["--cells", path], timeout=60), self.WANT)
+
+    def test_pipe_that_never_ends(self):
+        p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+
+        def feed():
+            try:
+                p.stdin.write(b"\x1b[31mHELLO")
+                zeros = bytes(1 << 20)
+                while True:
+                    p.stdin.write(zeros)
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+
+        import threading
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        try:
+            out, err = p.communicate(timeout=60)
+        finally:
+            p.kill()
+        self.assert_start(subprocess.CompletedProcess(p.args, p.returncode, out, err), self.WANT[:5])
+
+
 class PrintedPicture(unittest.TestCase):
     maxy, grid = cells_of(expected_dump("COLORS.cells"))
 
