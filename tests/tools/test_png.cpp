@@ -279,7 +279,11 @@ TEST(PngPicture, SignalMidWayLeavesWholePicturesOnly)
     const fs::path dir = scratch();
     std::vector<std::string> args = {PAKCAT, "--png=" + (dir / "out/").string(), "--scale=8"};
     for (int n = 0; n < 8; ++n) {
-        const fs::path copy = dir / ("P" + std::to_string(n) + ".ANS");
+        // Appended, not "P" + ...: g++ 12 at -O3 warns of that falsely.
+        std::string name = "P";
+        name += std::to_string(n);
+        name += ".ANS";
+        const fs::path copy = dir / name;
         fs::copy_file(fs::path(SOURCE_DIR) / "pack/DESCENT.ANS", copy);
         args.push_back(copy.string());
     }
