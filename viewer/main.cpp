@@ -280,8 +280,10 @@ int main(int argc, char** argv)
     // TERM) before it touches anything.
     art_folder = o.pack_folder ? current_folder() : choose_art_folder();
     pc::Backend* b = pc::term::start("pakshow", o.choices);
-    if (b == nullptr)
+    if (b == nullptr) {
+        std::fputs(notes.c_str(), stderr);
         return 1;
+    }
     pc::install(b);
     services::on_open_failure(tell_missing);
     PAKSHOW::main();
