@@ -15,13 +15,9 @@
 // ---- the page's side ---------------------------------------------------------
 
 // clang-format off
-// Columns x..x+w of the row of pixels onto the canvas at pixel row y.
-EM_JS(void, page_blit, (const void* pixels, int x, int y, int w), {
-    Module.page.blit(HEAPU8, pixels, x, y, w);
-});
-// The canvas's pixels moved up by dy (down when negative).
-EM_JS(void, page_scroll, (int dy), {
-    Module.page.scroll(dy);
+// The rectangle x, y, w, h of the screen's pixels onto the canvas.
+EM_JS(void, page_blit, (const void* pixels, int x, int y, int w, int h), {
+    Module.page.blit(HEAPU8, pixels, x, y, w, h);
 });
 EM_JS(void, page_presented, (int cells), {
     Module.page.presented(cells);
@@ -54,6 +50,7 @@ namespace {
 constexpr int cell_w = 9;
 constexpr int cell_h = glyphs::glyph_height;
 constexpr int width = screen_cols * cell_w;
+constexpr int height = screen_rows * cell_h;
 
 // The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
 constexpr std::array<std::uint32_t, 16> palette = [] {
@@ -78,16 +75,18 @@ Look look_of(Cell c, bool lit)
     return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F), static_cast<byte>((c.attr >> 4) & 0x07)};
 }
 
-// One row of cells as pixels: a changed cell is painted here and sent to the
-// canvas with the run of changed cells it belongs to.
-std::array<std::uint32_t, width * cell_h> row_pixels;
+// The screen as pixels: a changed cell is painted here, a scroll moves them
+// here, and what changed goes to the canvas as one rectangle. (Moving the
+// canvas's own pixels makes the browser copy the whole canvas at the next
+// put, which costs more than putting all of it from here.)
+std::array<std::uint32_t, width * height> pixels;
 
-void paint(int col, Look l)
+void paint(int col, int row, Look l)
 {
     const glyphs::GlyphFont& font = glyphs::vga9;
     const std::uint32_t fg = palette[l.fg];
     const std::uint32_t bg = palette[l.bg];
-    std::uint32_t* line = &row_pixels[static_cast<std::size_t>(col * cell_w)];
+    std::uint32_t* line = &pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)];
     for (int y = 0; y < cell_h; ++y, line += width) {
         const unsigned bits = font.rows[l.ch][y];
         for (int x = 0; x < cell_w; ++x)
@@ -204,36 +203,45 @@ private:
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
             want_[i] = look_of(frame_[i], lit_);
+        // What changed, in cells: one rectangle for the canvas.
+        int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
         if (drawn_valid_) {
-            // A scrolling picture: the canvas moves its own pixels and only
-            // the row that came in is painted, as the terminal scrolls.
+            // A scrolling picture: the pixels move and only the row that
+            // came in is painted, as the terminal scrolls.
             if (const int k = moved_rows(drawn_, want_); k != 0) {
-                page_scroll(k * cell_h);
+                const std::size_t row_px = static_cast<std::size_t>(cell_h * width);
+                const std::size_t kept = (pixels.size() - row_px) * sizeof(std::uint32_t);
                 const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
-                if (k > 0)
+                if (k > 0) {
+                    std::memmove(pixels.data(), pixels.data() + row_px, kept);
                     std::copy(drawn_.begin() + screen_cols, drawn_.end(), drawn_.begin());
-                else
+                } else {
+                    std::memmove(pixels.data() + row_px, pixels.data(), kept);
                     std::copy_backward(drawn_.begin(), drawn_.begin() + rest, drawn_.end());
+                }
+                top = left = 0;
+                bottom = screen_rows - 1;
+                right = screen_cols - 1;
             }
         }
         int changed = 0;
         for (int row = 0; row < screen_rows; ++row) {
-            int run = -1;  // the first column of the run being painted
-            for (int col = 0; col <= screen_cols; ++col) {
+            for (int col = 0; col < screen_cols; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row * screen_cols + col);
-                const bool differs = col < screen_cols && (!drawn_valid_ || want_[i] != drawn_[i]);
-                if (differs) {
-                    drawn_[i] = want_[i];
-                    paint(col, want_[i]);
-                    ++changed;
-                    if (run < 0)
-                        run = col;
-                } else if (run >= 0) {
-                    page_blit(row_pixels.data(), run * cell_w, row * cell_h, (col - run) * cell_w);
-                    run = -1;
-                }
+                if (drawn_valid_ && want_[i] == drawn_[i])
+                    continue;
+                drawn_[i] = want_[i];
+                paint(col, row, want_[i]);
+                ++changed;
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+                left = std::min(left, col);
+                right = std::max(right, col);
             }
         }
+        if (bottom >= 0)
+            page_blit(pixels.data(), left * cell_w, top * cell_h, (right - left + 1) * cell_w,
+                      (bottom - top + 1) * cell_h);
         drawn_valid_ = true;
         page_presented(changed);
     }
