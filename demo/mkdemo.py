@@ -2,11 +2,13 @@
 """Makes the demo pack: pack/CATALOG.TXT, pack/MENU.BIN and the art files.
 
     demo/mkdemo.py [--out DIR]       write the pack (default: pack/ beside demo/)
-    demo/mkdemo.py --check [--out DIR]
+    demo/mkdemo.py --check --pakcat PAKCAT [--out DIR]
                                       make everything in memory and compare it
                                       with the files on disk; read every piece
                                       back through a model of the viewer's
-                                      loader and check it shows as drawn
+                                      loader and check it shows as drawn, and
+                                      that the model agrees with the loader
+                                      itself (pakcat --cells) cell for cell
     demo/mkdemo.py --preview NAME    show a piece (or MENU.BIN) in a true-colour
                                       terminal, as the loader lays it out
 
@@ -15,6 +17,7 @@ Deterministic: no clock, no system randomness, the same bytes on every run.
 
 import argparse
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -223,7 +226,40 @@ def pack_files():
     return files
 
 
-def check(files, outdir):
+def loaded_by_pakcat(pakcat, data):
+    """MAXY and the 250 lines of (character, attribute) cells that the
+    program's own loader makes of data."""
+    run = subprocess.run([pakcat, "--cells", "-"], input=data, capture_output=True, timeout=60)
+    if run.returncode != 0:
+        raise RuntimeError("%s --cells failed (%d): %s" % (pakcat, run.returncode, run.stderr.decode(errors="replace")))
+    lines = run.stdout.decode("ascii").splitlines()
+    if len(lines) != 1 + g.Screen.LINES or not lines[0].startswith("MAXY "):
+        raise RuntimeError("%s --cells: unexpected output of %d lines" % (pakcat, len(lines)))
+    cells = []
+    for line in lines[1:]:
+        words = [int(line[k : k + 4], 16) for k in range(0, 320, 4)]
+        cells.append([(w & 0xFF, w >> 8) for w in words])
+    return int(lines[0].split()[1]), cells
+
+
+def model_against_pakcat(pakcat, files):
+    """The generator draws and checks through its model of the loader; the
+    model is only worth that when it loads every piece as the program does."""
+    problems = []
+    for name in sorted(n for n in files if n in art.PIECES):
+        s = g.Screen().load(files[name])
+        maxy, cells = loaded_by_pakcat(pakcat, files[name])
+        if maxy != s.maxy:
+            problems.append("%s: the model says MAXY %d, pakcat %d" % (name, s.maxy, maxy))
+        wrong = [(x, y) for y in range(g.Screen.LINES) for x in range(80) if s.cells[y][x] != cells[y][x]]
+        if wrong:
+            x, y = wrong[0]
+            problems.append("%s: %d cells of the model differ from pakcat's, first at line %d column %d: %r, pakcat %r"
+                            % (name, len(wrong), y, x, s.cells[y][x], cells[y][x]))
+    return problems
+
+
+def check(files, outdir, pakcat):
     check_catalog()
     check_menu(files["MENU.BIN"])
     problems = []
@@ -231,6 +267,7 @@ def check(files, outdir):
     problems += ["%s: named in the catalogue, never drawn" % n for n in sorted(named - set(art.PIECES))]
     problems += ["%s: drawn, not in the catalogue" % n for n in sorted(set(art.PIECES) - named)]
     problems += art.check_all(files)
+    problems += model_against_pakcat(pakcat, files)
     for name, data in sorted(files.items()):
         path = os.path.join(outdir, name)
         if not os.path.exists(path):
@@ -246,7 +283,10 @@ def main():
     ap.add_argument("--out", default=os.path.join(here, os.pardir, "pack"))
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--preview", metavar="NAME")
+    ap.add_argument("--pakcat", metavar="PAKCAT", help="the pakcat program, which --check needs")
     args = ap.parse_args()
+    if args.check and not args.pakcat:
+        ap.error("--check needs --pakcat PAKCAT: the model is checked against the program's loader")
     files = pack_files()
     if args.preview:
         data = files[args.preview.upper()]
@@ -259,7 +299,7 @@ def main():
         g.preview(cells, sys.stdout)
         return 0
     if args.check:
-        problems = check(files, args.out)
+        problems = check(files, args.out, args.pakcat)
         for p in problems:
             print("mkdemo: " + p, file=sys.stderr)
         print("mkdemo: %d files checked, %s" % (len(files), "all good" if not problems else "%d problems" % len(problems)))

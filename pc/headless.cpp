@@ -1,5 +1,7 @@
 #include "pc/headless.h"
 
+#include "pc/inspect.h"
+
 #include <algorithm>
 #include <cstring>
 

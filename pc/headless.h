@@ -29,7 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pc/pc.h"
+#include "pc/backend.h"
+#include "pc/keyboard.h"
 
 namespace pc {
 

@@ -1,12 +1,19 @@
 // The machine state of the stand-in PC, and the waits that show it.
 #include "pc/pc.h"
 
+#include "pc/backend.h"
+#include "pc/inspect.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace pc {
 
 namespace {
+
+// The BIOS buffer is 16 words and one always stays free, so that a full
+// buffer is told from an empty one by its two pointers alone.
+constexpr int keyboard_capacity = 15;
 
 constexpr byte blank_char = 0x20;
 constexpr byte blank_attr = 0x07;
@@ -119,12 +126,6 @@ bool push_key(Keystroke k)
     return true;
 }
 
-void clear_keyboard()
-{
-    machine.key_head = 0;
-    machine.key_count = 0;
-}
-
 bool key_waiting()
 {
     poll_backend();
@@ -146,67 +147,6 @@ Keystroke read_key()
     return k;
 }
 
-namespace {
-
-// clang-format off
-// Scan codes of a US keyboard for ASCII 20h..7Eh; the shifted characters
-// share the code of their key.
-constexpr byte ascii_scan[95] = {
-    57,  2, 40,  4,  5,  6,  8, 40, 10, 11,  9, 13, 51, 12, 52, 53,  // ' '..'/'
-    11,  2,  3,  4,  5,  6,  7,  8,  9, 10, 39, 39, 51, 13, 52, 53,  // '0'..'?'
-     3, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '@'..'O'
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27,  7, 12,  // 'P'..'_'
-    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // '`'..'o'
-    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41,      // 'p'..'~'
-};
-// clang-format on
-
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-Keystroke keys::f(int n)
-{
-    if (n >= 1 && n <= 10)
-        return {0, static_cast<byte>(58 + n)};
-    if (n == 11 || n == 12)
-        return {0, static_cast<byte>(122 + n)};
-    return {0, 0};
-}
-
-Keystroke ascii_key(char c)
-{
-    switch (c) {
-    case '\r': return keys::Enter;
-    case '\t': return keys::Tab;
-    case '\b': return keys::Backspace;
-    case 0x1B: return keys::Esc;
-    default: break;
-    }
-    if (c < 0x20 || c > 0x7E)
-        return {0, 0};
-    return {static_cast<byte>(c), ascii_scan[c - 0x20]};
-}
-
-Keystroke alt_key(char c)
-{
-    if (!is_letter(c) && !is_digit(c))
-        return {0, 0};
-    // Alt with a digit row key reports 120..129 rather than the key's own code.
-    if (is_digit(c))
-        return {0, static_cast<byte>(c == '0' ? 129 : 119 + (c - '0'))};
-    return {0, ascii_key(c).scan};
-}
-
-Keystroke ctrl_key(char c)
-{
-    if (!is_letter(c))
-        return {0, 0};
-    const char upper = static_cast<char>(c & ~0x20);
-    return {static_cast<byte>(upper - '@'), ascii_key(upper).scan};
-}
-
 // ---- mouse -----------------------------------------------------------------
 
 std::uint16_t mouse_reset()
@@ -220,7 +160,6 @@ std::uint16_t mouse_reset()
     machine.motion_y = 0;
     machine.mouse_placed = false;
     machine.pointer_level = -1;
-    current->mouse_visible(false);
     current->mouse_enable(true);
     return 0xFFFF;
 }
@@ -229,16 +168,14 @@ void mouse_show()
 {
     if (!mouse_present() || machine.pointer_level >= 0)
         return;
-    if (++machine.pointer_level == 0)
-        current->mouse_visible(true);
+    ++machine.pointer_level;
 }
 
 void mouse_hide()
 {
     if (!mouse_present())
         return;
-    if (machine.pointer_level-- == 0)
-        current->mouse_visible(false);
+    --machine.pointer_level;
 }
 
 bool mouse_pointer_visible() { return mouse_present() && machine.pointer_level >= 0; }
@@ -286,8 +223,9 @@ void show()
         return;
     Frame f = visible_frame();
     if (mouse_pointer_visible()) {
-        // The driver's default text pointer: the character stays, the
-        // attribute keeps its colours swapped and loses blink and bright.
+        // The driver's default text pointer: screen mask 77FFh keeps the
+        // character and the colour bits, cursor mask 7700h flips them, so
+        // both colours are inverted and blink and bright are cleared.
         Cell& c = f[(machine.mouse_y / 8) * screen_cols + machine.mouse_x / 8];
         c.attr = static_cast<byte>((c.attr & 0x77) ^ 0x77);
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the loader: a clang build with AddressSanitizer, UndefinedBehavior-
-# Sanitizer and libFuzzer in build/fuzz, a replay of the corpus (the test
-# fixtures, the demo pack, the hand-made seeds and whatever earlier runs kept),
-# then about a minute of fuzzing. Fails on any crash, hang or invariant broken.
+# Fuzzes the loader, the catalogue reader, the SAUCE reader and the key decoder: a clang build
+# with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer in
+# build/fuzz; for each target a replay of its corpus (the test fixtures, the
+# demo pack, the hand-made seeds and whatever earlier runs kept), then about a
+# minute of fuzzing. Fails on any crash, hang or invariant broken.
 #
-# usage: scripts/fuzz.sh [seconds]      (default 60; PAKSHOW_FUZZ_SECONDS too)
+# usage: scripts/fuzz.sh [seconds]      (default 60 a target; PAKSHOW_FUZZ_SECONDS too)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,70 +23,103 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
       -DPAKSHOW_FUZZ=ON -DPAKSHOW_SANITIZE=ON -DPAKSHOW_TESTS=ON -DPAKSHOW_BENCH=OFF \
       -DPAKSHOW_WERROR=OFF >/dev/null
-cmake --build "$build" --target fuzz_loader -j"$(nproc)" >"$build/build.log" 2>&1 || {
+targets=(fuzz_loader fuzz_catalog fuzz_sauce fuzz_keys)
+cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" >"$build/build.log" 2>&1 || {
     tail -n 40 "$build/build.log" >&2
-    echo "fuzz.sh: building fuzz_loader failed (log: $build/build.log)" >&2
+    echo "fuzz.sh: building the fuzz targets failed (log: $build/build.log)" >&2
     exit 1
 }
-fuzzer=$build/tests/fuzz/fuzz_loader
-[ -x "$fuzzer" ] || { echo "fuzz.sh: $fuzzer was not built" >&2; exit 1; }
-
-# The seeds are copied afresh each run from where they live, so nothing is
-# committed twice; the corpus folder keeps what the fuzzer found across runs.
-seeds=$build/seeds
-corpus=$build/corpus
-artifacts=$build/artifacts
-rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus" "$artifacts"
-for dir in tests/fixtures pack tests/fuzz/seeds; do
-    [ -d "$dir" ] || continue
-    # Art only: the generators, expected dumps and catalogues are not.
-    find "$dir" -type f -size -2M ! -name '*.py' ! -name '*.cells' ! -name '.*' \
-         ! -name 'CATALOG.TXT' ! -name '*.md' -print0 |
-        while IFS= read -r -d '' file; do
-            cp "$file" "$seeds/$(echo "${file#./}" | tr '/' '_')"
-        done
-done
-echo "fuzz.sh: $(find "$seeds" -type f | wc -l) seed files, $(find "$corpus" -type f | wc -l) in the kept corpus"
-
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# Inputs past 8 KB add little the smaller ones do not reach (250 line feeds
-# fill the picture) and cost a great deal of speed.
-options=(-timeout=10 -rss_limit_mb=2048 -max_len=8192 -dict="$root/tests/fuzz/loader.dict"
-         -artifact_prefix="$artifacts/" -print_final_stats=1)
 
-echo "== replaying the corpus"
-"$fuzzer" "${options[@]}" -runs=0 "$corpus" "$seeds" >"$build/replay.log" 2>&1 || {
-    tail -n 40 "$build/replay.log" >&2
-    echo "fuzz.sh: the replay of the corpus failed (log: $build/replay.log)" >&2
-    exit 1
+# Copies the files find selects under the folders given into $1, each named
+# after its path so that nothing is committed twice.
+gather() {
+    local into=$1
+    shift
+    local -a dirs=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do dirs+=("$1"); shift; done
+    shift
+    find "${dirs[@]}" -type f -size -2M "$@" -print0 |
+        while IFS= read -r -d '' file; do
+            cp "$file" "$into/$(echo "${file#./}" | tr '/' '_')"
+        done
 }
-grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$build/replay.log" | tail -n 1
 
-echo "== fuzzing for $seconds s"
-status=0
-"$fuzzer" "${options[@]}" -max_total_time="$seconds" "$corpus" "$seeds" \
-    >"$build/fuzz.log" 2>&1 || status=$?
-if [ $status -ne 0 ]; then
-    tail -n 60 "$build/fuzz.log" >&2
-    echo "fuzz.sh: the fuzzer failed with status $status; the input is in $artifacts (log: $build/fuzz.log)" >&2
-    exit 1
-fi
+# seeds_<target> fills the seed folder of one target.
+seeds_fuzz_loader() {
+    # Art only: the generators, expected dumps and catalogues are not.
+    gather "$1" tests/fixtures pack tests/fuzz/seeds -- ! -name '*.py' ! -name '*.cells' \
+        ! -name '.*' ! -name 'CATALOG.TXT' ! -name '*.md'
+}
+seeds_fuzz_catalog() {
+    gather "$1" tests/fixtures pack tests/fuzz/seeds_catalog -- \( -name CATALOG.TXT -o \
+        -name MENU.BIN -o -path '*/seeds_catalog/*' \)
+}
+seeds_fuzz_keys() {
+    gather "$1" tests/fuzz/seeds_keys --
+}
+seeds_fuzz_sauce() {
+    # Every art file: most of the demo pack carries a record.
+    gather "$1" tests/fixtures pack -- ! -name '*.py' ! -name '*.cells' ! -name '.*'
+}
 
-# Keep only the inputs that add coverage, so the kept corpus stays small
-# however many runs it has seen.
-rm -rf "$corpus.min"
-mkdir -p "$corpus.min"
-if "$fuzzer" -merge=1 "${options[@]}" "$corpus.min" "$corpus" >"$build/merge.log" 2>&1; then
-    rm -rf "$corpus"
-    mv "$corpus.min" "$corpus"
-fi
+# The corpus is cut at max_len: past 8 KB the loader gains little (250 line
+# feeds fill the picture) and loses a great deal of speed; the SAUCE reader
+# needs room for a full comment block before its record; 4 KB is over a
+# hundred reads for the key decoder, and sequences longer than it allows.
+declare -A max_len=([fuzz_loader]=8192 [fuzz_catalog]=8192 [fuzz_sauce]=20000 [fuzz_keys]=4096)
+declare -A dict=([fuzz_loader]=tests/fuzz/loader.dict [fuzz_catalog]=tests/fuzz/catalog.dict
+                 [fuzz_sauce]=tests/fuzz/catalog.dict [fuzz_keys]=tests/fuzz/keys.dict)
 
-last=$(grep -E '^#[0-9]+[[:space:]]' "$build/fuzz.log" | grep 'cov:' | tail -n 1)
-runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz.log")
-speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$build/fuzz.log")
-cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
-ft=$(echo "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
-units=$(echo "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
-echo "fuzz.sh: ${runs:-?} executions in $seconds s (${speed:-?}/s), cov: ${cov:-?} ft: ${ft:-?}, corpus ${units:-?} inputs ($(find "$corpus" -type f | wc -l) kept), no crash"
+fuzz_one() {
+    local target=$1
+    local fuzzer=$build/tests/fuzz/$target
+    local work=$build/$target
+    [ -x "$fuzzer" ] || { echo "fuzz.sh: $fuzzer was not built" >&2; exit 1; }
+    local seeds=$work/seeds corpus=$work/corpus artifacts=$work/artifacts
+    rm -rf "$seeds"
+    mkdir -p "$seeds" "$corpus" "$artifacts"
+    "seeds_$target" "$seeds"
+    echo "== $target: $(find "$seeds" -type f | wc -l) seed files, $(find "$corpus" -type f | wc -l) in the kept corpus"
+    local options=(-timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$target]}"
+                   -dict="$root/${dict[$target]}" -artifact_prefix="$artifacts/" -print_final_stats=1)
+
+    "$fuzzer" "${options[@]}" -runs=0 "$corpus" "$seeds" >"$work/replay.log" 2>&1 || {
+        tail -n 40 "$work/replay.log" >&2
+        echo "fuzz.sh: the replay of $target's corpus failed (log: $work/replay.log)" >&2
+        exit 1
+    }
+    echo "replayed: $(grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$work/replay.log" | tail -n 1)"
+
+    local status=0
+    "$fuzzer" "${options[@]}" -max_total_time="$seconds" "$corpus" "$seeds" \
+        >"$work/fuzz.log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        tail -n 60 "$work/fuzz.log" >&2
+        echo "fuzz.sh: $target failed with status $status; the input is in $artifacts (log: $work/fuzz.log)" >&2
+        exit 1
+    fi
+
+    # Keep only the inputs that add coverage, so the kept corpus stays small
+    # however many runs it has seen.
+    rm -rf "$corpus.min"
+    mkdir -p "$corpus.min"
+    if "$fuzzer" -merge=1 "${options[@]}" "$corpus.min" "$corpus" >"$work/merge.log" 2>&1; then
+        rm -rf "$corpus"
+        mv "$corpus.min" "$corpus"
+    fi
+
+    local last runs speed cov ft units
+    last=$(grep -E '^#[0-9]+[[:space:]]' "$work/fuzz.log" | grep 'cov:' | tail -n 1)
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/fuzz.log")
+    cov=$(echo "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+    ft=$(echo "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+    units=$(echo "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
+    echo "fuzz.sh: $target: ${runs:-?} executions in $seconds s (${speed:-?}/s), cov: ${cov:-?} ft: ${ft:-?}, corpus ${units:-?} inputs ($(find "$corpus" -type f | wc -l) kept), no crash"
+}
+
+for target in "${targets[@]}"; do
+    fuzz_one "$target"
+done

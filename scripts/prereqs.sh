@@ -12,8 +12,11 @@ have_check() {
         cmd=*) command -v "${1#cmd=}" >/dev/null 2>&1 ;;
         pc=*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${1#pc=}" ;;
         file=*) [ -e "${1#file=}" ] ;;
-        fuzzer=*) command -v "${1#fuzzer=}" >/dev/null 2>&1 &&
-                  [ -e "$("${1#fuzzer=}" -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] ;;
+        # Older clang names the runtime by architecture, newer clang keeps
+        # one folder per target; either way clang says where it is.
+        fuzzer=*) local cc="${1#fuzzer=}" dir
+                  command -v "$cc" >/dev/null 2>&1 && dir=$("$cc" -print-runtime-dir 2>/dev/null) &&
+                  { [ -e "$dir/libclang_rt.fuzzer.a" ] || [ -e "$dir/libclang_rt.fuzzer-$(uname -m).a" ]; } ;;
         *) return 1 ;;
     esac
 }
@@ -41,10 +44,29 @@ need_packages() {
 }
 
 BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-config
-                libncurses-dev:pc=tinfo)
+                libncurses-dev:pc=tinfo
+                # pakcat's pictures: the VGA fonts, rendered through FreeType
+                # at build time, and PNG writing (pakshow alone needs none).
+                fonts-pc:file=/usr/share/fonts/pc/Px_IBM_VGA9.ttf
+                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
-               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3)
+               libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
+               # the man pages are rendered to check them
+               groff-base:cmd=groff)
+# The page's browser build and its tests in a real browser (puppeteer-core
+# comes from npm, into web/test: see web_test_modules).
+WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json
+              chromium:cmd=chromium nodejs:cmd=node)
 # The fuzzer (test.sh --full): clang with its libFuzzer runtime.
 FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)
+
+# npm's puppeteer-core for the browser tests, as web/test/package-lock.json
+# pins it; npm itself comes with Node.js or from the distribution.
+web_test_modules() {
+    [ -e web/test/node_modules/puppeteer-core/package.json ] && return 0
+    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager)" >&2; return 1; }
+    echo "test.sh: installing puppeteer-core into web/test/node_modules" >&2
+    (cd web/test && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+}

@@ -28,8 +28,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.environ["PAKSHOW_SOURCE"], "tests", "e2e"))
-import test_abuse  # noqa: E402  (how to find the pack's tall picture and see it scroll)
-from tmuxlib import Session  # noqa: E402
+from common import PACK, PAKSHOW, Viewer, require  # noqa: E402
+from tmuxlib import Shell  # noqa: E402
+
+require(PAKSHOW)
 
 seconds = float(os.environ["SOAK_SECONDS"])
 allowed_kb = int(os.environ.get("SOAK_GROWTH_KB", "256"))
@@ -51,13 +53,12 @@ def kb(fields, key):
 
 with tempfile.TemporaryDirectory() as tmp:
     pack = os.path.join(tmp, "pack")
-    shutil.copytree(test_abuse.PACK, pack)
-    with Session([test_abuse.PAKSHOW], cwd=pack) as s:
-        probe = test_abuse.Viewer(s)
+    shutil.copytree(PACK, pack)
+    with Shell(cwd=pack) as s:
+        probe = Viewer(s, pack)
+        s.launch([PAKSHOW])
+        pid = s.program_pid()
         probe.wait_selected(0)
-        pid = s.pane_pid()
-        if os.path.basename(os.readlink("/proc/%d/exe" % pid)) != "pakshow":
-            pid = s.wait_until(lambda: (s.child_pids(pid) or [None])[0], what="pakshow")
         probe.open_tall_picture()
 
         samples = []
@@ -77,7 +78,7 @@ with tempfile.TemporaryDirectory() as tmp:
         s.send_keys("Space")
         probe.wait_selected(probe.tall)
         s.send_keys("Escape")
-        s.wait_until(s.pane_dead, what="pakshow to end")
+        s.assert_restored(0)
 
 first, last = samples[0][1], samples[-1][1]
 print("soak: %.0f s of scrolling, VmRSS %d kB at the start, %d kB at the end (%+d kB), peak %d kB"

@@ -40,6 +40,4 @@ int kbhit() { return (have_pending() || pc::key_waiting()) ? 1 : 0; }
 
 void delay(unsigned ms) { pc::wait_ms(ms); }
 
-void reset_console() { pending = -1; }
-
 }  // namespace services

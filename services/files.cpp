@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,6 +29,8 @@ struct FILE {
     bool error = false;
     // A Ctrl-Z was met: the data is over for good, whatever clearerr does.
     bool ended = false;
+    std::uint64_t read = 0;
+    std::uint64_t read_limit = UINT64_MAX;
 };
 
 namespace {
@@ -125,12 +128,10 @@ bool refill(FILE* s)
     return true;
 }
 
-}  // namespace
+OpenFailureObserver open_failure_observer = nullptr;
 
-FILE* fopen(const char* name, const char* mode)
+FILE* open_file(const char* name, const char* mode)
 {
-    if (name == nullptr || mode == nullptr || name[0] == '\0')
-        return nullptr;
     // Text-mode reading is all there is; "rt" is the same thing said outright.
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
         return nullptr;
@@ -153,6 +154,20 @@ FILE* fopen(const char* name, const char* mode)
     }
 }
 
+}  // namespace
+
+FILE* fopen(const char* name, const char* mode)
+{
+    if (name == nullptr || mode == nullptr || name[0] == '\0')
+        return nullptr;
+    FILE* s = open_file(name, mode);
+    if (s == nullptr && open_failure_observer != nullptr)
+        open_failure_observer(name);
+    return s;
+}
+
+void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
+
 FILE* open_memory(const void* data, std::size_t size)
 {
     if (data == nullptr && size != 0)
@@ -169,6 +184,38 @@ FILE* open_memory(const void* data, std::size_t size)
     }
 }
 
+FILE* open_descriptor(int fd)
+{
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    FILE* s = new (std::nothrow) FILE;
+    if (s == nullptr) {
+        ::close(own);
+        return nullptr;
+    }
+    s->fd = own;
+    return s;
+}
+
+const char* open_failure(const char* name)
+{
+    // Asked of the name as fopen was given it; a case-insensitive match that
+    // exists but did not open is reported as the exact name's reason.
+    struct stat st {};
+    if (name == nullptr || name[0] == '\0')
+        return std::strerror(ENOENT);
+    if (::stat(name, &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (::access(name, R_OK) != 0)
+        return std::strerror(errno);
+    return "cannot be read";
+}
+
 int fgetc(FILE* s)
 {
     if (s == nullptr || s->error)
@@ -178,6 +225,13 @@ int fgetc(FILE* s)
         return -1;
     }
     for (;;) {
+        // Before any read: a stream at its limit must not block on a pipe
+        // that has more to give.
+        if (s->read >= s->read_limit) {
+            s->ended = true;
+            s->eof = true;
+            return -1;
+        }
         if (s->pos == s->len && !refill(s))
             return -1;
         const unsigned char b = s->data[s->pos++];
@@ -188,8 +242,15 @@ int fgetc(FILE* s)
             s->eof = true;
             return -1;
         }
+        ++s->read;
         return b;
     }
+}
+
+void end_data_after(FILE* s, std::uint64_t bytes)
+{
+    if (s != nullptr)
+        s->read_limit = bytes;
 }
 
 int feof(FILE* s) { return s != nullptr && s->eof ? 1 : 0; }

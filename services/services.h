@@ -12,13 +12,11 @@ namespace services {
 // ---- console ----
 // Waits for a key; 0 then the scan code for a key without a character. That
 // second byte is kept here, not in the keyboard buffer, as DOS kept it; it
-// is forgotten when the machine is reset (pc::install).
+// is forgotten when the machine is powered on anew (pc::generation).
 int getch();
 // Nonzero while a key (or the second byte of an extended key) is waiting.
 int kbhit();
 void delay(unsigned ms);
-// Forget a half-delivered extended key (the layer was reset).
-void reset_console();
 
 // ---- text-mode files ----
 struct FILE;
@@ -30,6 +28,22 @@ FILE* fopen(const char* name, const char* mode);
 // A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
 // The bytes are copied.
 FILE* open_memory(const void* data, std::size_t size);
+// A text-mode stream over an open descriptor of any kind (pakcat's standard
+// input, often a pipe). The stream reads a duplicate, so fclose leaves fd
+// open. Null when it cannot be duplicated.
+FILE* open_descriptor(int fd);
+// Why fopen turned a name away, as a short reason for a message ("No such
+// file or directory", "not a regular file"), found from what the name is.
+const char* open_failure(const char* name);
+// Called with the name whenever fopen turns a non-empty name away, after the
+// fact: the entry point uses it to say which file was missing, where the
+// program itself only goes back to its menu. Null (the default) for none.
+using OpenFailureObserver = void (*)(const char* name);
+void on_open_failure(OpenFailureObserver observer);
+// Ends the stream's data once `bytes` bytes of it (counted as read, after
+// text mode) have been read, as a Ctrl-Z there would: a file far larger
+// than it claims to be, or one that keeps growing, still ends.
+void end_data_after(FILE* stream, std::uint64_t bytes);
 int fgetc(FILE* stream);
 int feof(FILE* stream);
 int ferror(FILE* stream);

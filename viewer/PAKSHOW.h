@@ -10,19 +10,21 @@
 using byte = std::uint8_t;
 
 // ---- the catalogue and the menu image (generated from the pack) ----
+// The program only reads them. They are not const because pakshow --pack
+// fills them from a pack folder before the program starts.
 constexpr int ENTRIES = 27;
 using fname = char[12];
 using desc = char[24];
 using author = char[12];
 
-extern const fname FLIST[ENTRIES];
-extern const desc DLIST[ENTRIES];
-extern const author ALIST[ENTRIES];
+extern fname FLIST[ENTRIES];
+extern desc DLIST[ENTRIES];
+extern author ALIST[ENTRIES];
 // Open names and modes, NUL-terminated, picked by VIEW by the entry index.
-extern const char* const OPENNAME[ENTRIES];
-extern const char* const OPENMODE[ENTRIES];
+extern const char* OPENNAME[ENTRIES];
+extern const char* OPENMODE[ENTRIES];
 // 80x25 cells in video order: character, then attribute.
-extern const byte MENU[4000];
+extern byte MENU[4000];
 
 // ---- virtual screen and rendition state ----
 struct Word {
@@ -63,19 +65,32 @@ namespace viewer {
 // the fuzz tests. reset_state is what a new file starts from: cursor, MAXY,
 // PAGE and rendition state reset (the saved position kept) and the virtual
 // screen cleared. load makes the stream ANSI and reads it to its end (or to
-// a read error); it leaves SCREEN, MAXY, the cursor and the rendition state
-// as the data left them and does not close the stream.
+// a read error, or to max_load_bytes); it leaves SCREEN, MAXY, the cursor
+// and the rendition state as the data left them and does not close the
+// stream.
 void reset_state();
 void load(services::FILE* stream);
+// The most data a load reads, counted after text mode; what lies beyond is
+// taken as not there. Art files are kilobytes and the largest known a few
+// megabytes, while keys typed during a load wait for it: a sparse file of a
+// terabyte, or one that keeps growing, must not hold the program for hours.
+constexpr std::uint64_t max_load_bytes = std::uint64_t{64} << 20;
 // The reset alone, without clearing the virtual screen: VIEW blacks out the
 // real screen between the two.
 void reset_fields();
+// MORE, giving the byte it read: pakshow's own file list needs to know
+// whether the picture was ended with Esc.
+int show_until_key();
 
-// Cells written at the cursor (stores and erases), and loads begun: with
-// them the clear-screen sequence knows when a clear would change nothing,
-// so that a file of nothing but clears loads as fast as any other.
-extern std::uint32_t cell_writes;
-extern std::uint32_t loads_begun;
+// Every write of a cell at the cursor, stores and erases alike: count cells
+// from X on in the cursor's line (cut at column 79) become ch in ATTRIB.
+// Outside the picture it writes nothing. The cursor is not moved.
+void write_at_cursor(byte ch, int count);
+// The clear-screen sequence: the whole picture in ATTRIB and PAGE 0, the
+// clear skipped when nothing was written since the last one in this load.
+void clear_picture();
+// A new load: a clear made in the last one says nothing about this one.
+void begin_load();
 
 // The picture's size: ten pages of 80 columns by 25 rows.
 constexpr int pages = 10;

@@ -20,7 +20,8 @@ void PUTSCR(int y1, int y2)
     }
 }
 
-void MORE()
+namespace viewer {
+int show_until_key()
 {
     int m = 0;  // the line in the top row
     int l = 1;  // its step per frame
@@ -45,8 +46,11 @@ void MORE()
     }
     // One byte only: of a key without a character that is its 0, and the
     // scan code is left for the menu, which acts on it.
-    services::getch();
+    return services::getch();
 }
+}  // namespace viewer
+
+void MORE() { viewer::show_until_key(); }
 
 void CLEARLINE(byte y)
 {

@@ -44,35 +44,9 @@ int count(const Trans& text)
 
 void erase_to_end_of_line()
 {
-    if (X < viewer::columns && Y < viewer::lines && PAGE >= 0 && PAGE < viewer::pages) {
-        for (int n = X; n < viewer::columns; ++n)
-            SCREEN[PAGE][n][Y % viewer::page_rows] = Word{ATTRIB, 0};
-        ++viewer::cell_writes;
-    }
+    viewer::write_at_cursor(0, viewer::columns);
     // Whether or not anything was erased, as this viewer always did.
     X = 79;
-}
-
-// The whole picture cleared to the current attribute. Nothing but the
-// cursor writes cells while a file loads, so when nothing was written since
-// this load's last clear, in the same attribute, the cells already are what
-// a clear would make, and 20,000 writes can be saved.
-void clear_screen()
-{
-    static std::uint32_t cleared_load = 0;
-    static std::uint32_t cleared_writes = 0;
-    static byte cleared_attrib = 0;
-    static bool cleared = false;
-    if (cleared && cleared_load == viewer::loads_begun && cleared_writes == viewer::cell_writes &&
-        cleared_attrib == ATTRIB) {
-        PAGE = 0;
-        return;
-    }
-    CLEARSCR();
-    cleared = true;
-    cleared_load = viewer::loads_begun;
-    cleared_writes = viewer::cell_writes;
-    cleared_attrib = ATTRIB;
 }
 
 void rendition(const Trans* Tmp, int last)
@@ -145,7 +119,7 @@ void with_parameters(byte end, const Trans* Tmp, int last)
     case 'D': X = viewer::clamp_coord(X - count(Tmp[0])); break;
     case 'J':
         if (Tmp[0][0] == '2') {
-            clear_screen();
+            viewer::clear_picture();
             X = 0;
             viewer::set_line(0);
         }

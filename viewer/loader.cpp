@@ -26,15 +26,12 @@ void viewer::reset_fields()
 
 namespace {
 
-// A character at the cursor. Outside the picture (right of column 79, below
-// line 249) nothing is written, but X still counts on, so that the rest of
-// an over-wide line falls outside too instead of wrapping into the picture.
+// A character at the cursor. Outside the picture nothing is written, but X
+// still counts on, so that the rest of an over-wide line falls outside too
+// instead of wrapping into the picture.
 void store(byte b)
 {
-    if (X < viewer::columns && Y < viewer::lines && PAGE >= 0 && PAGE < viewer::pages) {
-        SCREEN[PAGE][X][Y % viewer::page_rows] = Word{ATTRIB, b};
-        ++viewer::cell_writes;
-    }
+    viewer::write_at_cursor(b, 1);
     X = viewer::clamp_coord(X + 1);
 }
 
@@ -62,7 +59,8 @@ void viewer::load(services::FILE* stream)
     ANSI = stream;
     if (ANSI == nullptr)
         return;
-    ++loads_begun;
+    services::end_data_after(ANSI, max_load_bytes);
+    begin_load();
 
     byte current = static_cast<byte>(services::fgetc(ANSI));
     for (int tries = 1; services::ferror(ANSI) != 0; ++tries) {

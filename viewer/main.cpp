@@ -1,35 +1,294 @@
-// pakshow: the pack's menu and its art in this terminal. Art is read from the
-// current directory, as it always was; the command line is not read, apart
-// from the two questions a Unix user may ask before starting it.
+// pakshow: the pack's menu and its art in this terminal, or the files named
+// on the command line one after another. Art is read from the current
+// directory, as it always was, unless none of the pack's is there.
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "catalog/artfolder.h"
+#include "cmdline/cmdline.h"
+#include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/terminal/backend.h"
+#include "printable/printable.h"
+#include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
+
+namespace {
+
+enum Id { color, glyphs, pack, help, version };
+
+const cmdline::Spec option_table[] = {
+    {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none"},
+    {glyphs, "--glyphs", 0, "SET", "auto (the default), utf8 or ascii"},
+    {pack, "--pack", 0, "DIR",
+     "show the pack folder DIR as it stands, without building\n"
+     "it in: its CATALOG.TXT and MENU.BIN, or else its art files\n"
+     "listed by name and a menu drawn for them (--pack DIR too)"},
+    {help, "--help", 'h', nullptr, "print this help and exit"},
+    {version, "--version", 0, nullptr, "print the version and exit"},
+};
+
+std::string usage_text()
+{
+    return "Usage: pakshow [OPTION]... [FILE]...\n"
+           "   or: pakshow [OPTION]... --pack DIR\n"
+           "Shows the art pack's menu. Its art is read from the current folder, or from\n"
+           "the pack folder pakshow was built for when none of it is there.\n"
+           "With FILEs, shows each of them in turn instead, without the menu.\n"
+           "\n" +
+           cmdline::option_help(option_table) +
+           "\n"
+           "Menu: Up, Down, Page Up, Page Down, Home, End choose; Enter views (any key\n"
+           "ends the picture); Esc quits. FILEs: any key shows the next; Esc ends.\n"
+           "The terminal should be at least 80x25 (80x24 shows all but the last row).\n"
+           "\n"
+           "Exit status: 0; 1 when a FILE could not be opened or the terminal could not\n"
+           "be used; 2 for a bad command line or a --pack folder that cannot be shown.\n";
+}
+
+struct Options {
+    pc::term::Choices choices;
+    std::vector<const char*> files;
+    std::optional<std::string> pack_folder;
+};
+
+// --pack DIR is read as --pack=DIR: a folder is what people type after it.
+std::vector<char*> joined_pack_option(std::span<char* const> args, std::vector<std::string>& store)
+{
+    std::vector<char*> out;
+    store.reserve(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a == "--") {
+            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        if (a == "--pack" && i + 1 < args.size()) {
+            store.push_back("--pack=" + std::string(args[++i]));
+            out.push_back(store.back().data());
+        } else {
+            out.push_back(args[i]);
+        }
+    }
+    return out;
+}
+
+Options parse(std::span<char* const> given)
+{
+    std::vector<std::string> store;
+    const std::vector<char*> args = joined_pack_option(given, store);
+    const cmdline::Parsed p = cmdline::parse(option_table, args);
+    Options o;
+    for (const cmdline::Given& g : p.options) {
+        bool ok = true;
+        switch (g.spec->id) {
+        case color: ok = pc::term::parse_color(g.value, o.choices.color); break;
+        case glyphs: ok = pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
+        case pack:
+            ok = !g.value.empty();
+            o.pack_folder = std::string(g.value);
+            break;
+        case help: cmdline::answer(usage_text());
+        case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
+        default: break;
+        }
+        if (!ok)
+            cmdline::bad_usage("pakshow", "unknown value " + cmdline::quoted(g.value) + " for " +
+                                              std::string(g.spec->name));
+    }
+    if (!p.error.empty())
+        cmdline::bad_usage("pakshow", p.error);
+    o.files = p.operands;
+    if (o.pack_folder && !o.files.empty())
+        cmdline::bad_usage("pakshow", "--pack and FILE do not go together");
+    return o;
+}
+
+// One file as an entry of the menu is shown: the same reset, black screen,
+// text-mode loader and display. False when it cannot be opened; otherwise
+// whether the user asked to go on (any key but Esc).
+enum class Shown { not_opened, next, end };
+
+Shown show_file(const char* name)
+{
+    viewer::reset_fields();
+    CLRTXTSCR(0, 0);
+    CLEARSCR();
+    ANSI = services::fopen(name, "r");
+    if (ANSI == nullptr)
+        return Shown::not_opened;
+    viewer::load(ANSI);
+    services::fclose(ANSI);
+    ANSI = nullptr;
+    const int key = viewer::show_until_key();
+    // A key without a character leaves its scan code waiting; with no menu
+    // to act on it, it would end the next picture before it is seen.
+    if (key == 0)
+        services::getch();
+    return key == 27 ? Shown::end : Shown::next;
+}
+
+int show_files(const Options& o)
+{
+    struct Failure {
+        const char* name;
+        std::string why;
+    };
+    std::vector<Failure> failures;
+    bool started = false;
+    for (const char* name : o.files) {
+        // The terminal is taken only once there is something to show, so
+        // names that all fail leave it as it was.
+        if (services::FILE* probe = services::fopen(name, "r")) {
+            services::fclose(probe);
+            if (!started) {
+                pc::Backend* b = pc::term::start("pakshow", o.choices);
+                if (b == nullptr)
+                    return 1;
+                pc::install(b);
+                started = true;
+            }
+        }
+        const Shown shown = started ? show_file(name) : Shown::not_opened;
+        if (shown == Shown::not_opened)
+            failures.push_back({name, services::open_failure(name)});
+        if (shown == Shown::end)
+            break;
+    }
+    if (started)
+        pc::term::stop();
+    for (const Failure& f : failures)
+        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(f.name).c_str(), f.why.c_str());
+    return failures.empty() ? 0 : 1;
+}
+
+// Is any of the catalogue's files in this folder (in any case of its name)?
+bool holds_the_pack(const std::string& folder)
+{
+    for (const char* name : OPENNAME) {
+        if (name[0] == '\0')
+            continue;
+        const std::string path = folder + "/" + name;
+        if (services::FILE* f = services::fopen(path.c_str(), "r")) {
+            services::fclose(f);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string current_folder()
+{
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
+}
+
+// Started anywhere but in the pack, a person still expects the pack they
+// installed: the installed copy beside the executable (so any prefix
+// works), else the folder the build took it from. Decided once, so the
+// menu never reads from two places.
+std::string choose_art_folder()
+{
+    const std::string here = current_folder();
+    if (holds_the_pack("."))
+        return here;
+    std::vector<std::string> candidates;
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<std::size_t>(n));
+        dir.erase(dir.rfind('/') + 1);
+        const std::string installed = PAKSHOW_INSTALLED_PACK;
+        candidates.push_back(installed.starts_with('/') ? installed : dir + installed);
+    }
+    candidates.push_back(PAKSHOW_SOURCE_PACK);
+    for (const std::string& c : candidates)
+        if (holds_the_pack(c) && ::chdir(c.c_str()) == 0)
+            return current_folder();
+    return here;
+}
+
+std::string art_folder;
+
+// The program goes back to its menu without a word when an entry's file
+// will not open; the person is told on the last row what was missing where.
+void tell_missing(const char* name)
+{
+    pc::term::show_notice("Cannot open " + cmdline::quoted(name) + " in " + cmdline::quoted(art_folder) + ": " +
+                          services::open_failure(name));
+}
+
+// The pack folder's tables in place of the ones built in, for the program
+// to read as it always does.
+void install_pack(const catalog::Pack& pack)
+{
+    static std::array<std::string, ENTRIES> names;
+    for (int i = 0; i < ENTRIES; ++i) {
+        const catalog::Entry& e = pack.entries[static_cast<std::size_t>(i)];
+        std::memcpy(FLIST[i], e.display.data(), sizeof FLIST[i]);
+        std::memcpy(ALIST[i], e.author.data(), sizeof ALIST[i]);
+        std::memcpy(DLIST[i], e.description.data(), sizeof DLIST[i]);
+        names[static_cast<std::size_t>(i)] = e.file;
+        OPENNAME[i] = names[static_cast<std::size_t>(i)].c_str();
+        OPENMODE[i] = "r";
+    }
+    std::memcpy(MENU, pack.menu.data(), sizeof MENU);
+}
+
+// Everything about the folder is settled before the terminal is touched:
+// its problems end the run with pakgen's own messages, and what is only
+// worth knowing waits in notes until the terminal is given back.
+bool open_pack(const std::string& folder, std::string& notes)
+{
+    catalog::Report report;
+    const catalog::Pack pack = catalog::open_folder(folder, report);
+    if (report.errors() > 0) {
+        std::fputs(report.text().c_str(), stderr);
+        return false;
+    }
+    install_pack(pack);
+    // The art is then opened by its bare names, as from a pack's own folder.
+    if (::chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(folder).c_str(), std::strerror(errno));
+        return false;
+    }
+    notes = report.text();
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::puts("usage: pakshow\n"
-                  "Shows the art pack's menu; run it in the folder that holds the pack's art.\n"
-                  "Up, Down, Page Up, Page Down, Home, End: choose; Enter: view (any key ends\n"
-                  "the picture); Esc: quit.");
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("pakshow " PAKSHOW_VERSION);
-        return 0;
-    }
+    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (!o.files.empty())
+        return show_files(o);
+    std::string notes;
+    if (o.pack_folder && !open_pack(*o.pack_folder, notes))
+        return 2;
 
     // The backend says itself why it cannot run (not a terminal, unknown
     // TERM) before it touches anything.
-    pc::Backend* b = pc::term::start("pakshow");
-    if (b == nullptr)
+    art_folder = o.pack_folder ? current_folder() : choose_art_folder();
+    pc::Backend* b = pc::term::start("pakshow", o.choices);
+    if (b == nullptr) {
+        std::fputs(notes.c_str(), stderr);
         return 1;
+    }
     pc::install(b);
+    services::on_open_failure(tell_missing);
     PAKSHOW::main();
     pc::show();  // the last state, mode 3's blank screen, is seen too
     pc::term::stop();
+    std::fputs(notes.c_str(), stderr);
     return 0;
 }

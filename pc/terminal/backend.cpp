@@ -29,13 +29,15 @@
 
 #include "pc/terminal/keys.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 
 namespace pc::term {
 
 namespace {
 
-// The PC blinks at about two cycles a second: each phase lasts 267 ms.
-constexpr std::uint64_t blink_phase_ms = 267;
+// Long enough to read a file name and a folder, short enough not to stand
+// in the way; any key takes it away sooner.
+constexpr std::uint64_t notice_ms = 3000;
 
 constexpr const char* mouse_on_bytes = "\x1b[?1003h\x1b[?1006h";
 constexpr const char* mouse_off_bytes = "\x1b[?1006l\x1b[?1003l";
@@ -88,11 +90,52 @@ bool write_all(int fd, const char* data, std::size_t len)
     return true;
 }
 
-// Async-signal-safe: the terminal back as it was found.
+// How long a dying process goes on offering the terminal its last bytes.
+constexpr int leave_budget_ms = 100;
+
+std::int64_t monotonic_ms()
+{
+    struct timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Async-signal-safe: as much as the terminal takes before the deadline. A
+// terminal that does not read (a stopped ssh, a hung emulator, a full pty)
+// must never keep a process that is on its way out alive, so the write
+// cannot block; the descriptor's O_NONBLOCK is put back as it was, since
+// the shell shares it and would meet it on its next read.
+void write_within(int fd, const char* data, std::size_t len, std::int64_t deadline_ms)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool set_here = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (set_here) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const std::int64_t left = deadline_ms - monotonic_ms();
+        if (n < 0 && errno == EAGAIN && left > 0) {
+            struct pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left));
+            continue;
+        }
+        break;
+    }
+    if (set_here) ::fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: the terminal back as it was found, within a bounded
+// time whether or not the terminal reads.
 void leave_terminal()
 {
     if (!entered) return;
     const int saved_errno = errno;
+    const std::int64_t deadline = monotonic_ms() + leave_budget_ms;
     // Ctrl-Z stops every process of the job at once, and the shell may take
     // the terminal back before this runs (when we are not the job's first
     // process). The bytes must still go out, and without being stopped for
@@ -101,8 +144,8 @@ void leave_terminal()
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::sigprocmask(SIG_BLOCK, &ttou, &old);
-    if (mouse_on) write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
-    write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
+    if (mouse_on) write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
+    write_within(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len, deadline);
     // A shell that has the terminal again has set its own modes: leave them.
     if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
@@ -192,54 +235,60 @@ void on_resize(int)
     wake();
 }
 
+// Every signal whose default ends the process: each gives the terminal
+// back first. The real-time signals (SIGRTMIN..SIGRTMAX) join these at run
+// time, since their numbers are only known then.
 // clang-format off
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Signals a shell may have set to be ignored (nohup, a background job):
-// those stay ignored.
-constexpr int polite_signals[] = {SIGINT, SIGHUP, SIGQUIT, SIGTSTP};
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
-                                   SIGFPE, SIGILL, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int ending_signals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+    SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
+};
+// Faults of our own making: a fault ends the process even when its signal
+// is ignored, so the terminal must be given back whatever the parent set.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // clang-format on
-struct sigaction old_actions[std::size(handled_signals)];
-bool installed[std::size(handled_signals)];
+
+struct sigaction old_actions[NSIG];
+bool installed[NSIG];
+
+bool is_fault(int sig) { return std::find(std::begin(fault_signals), std::end(fault_signals), sig) != std::end(fault_signals); }
+
+void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignored = false)
+{
+    struct sigaction old{};
+    if (::sigaction(sig, nullptr, &old) != 0) return;
+    // What the parent set to be ignored (nohup, a background job, a
+    // supervisor) stays ignored.
+    if (old.sa_handler == SIG_IGN && !even_if_ignored && !is_fault(sig)) return;
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | extra_flags;
+    sa.sa_handler = handler;
+    // A suspend or resume never runs in the middle of another handler.
+    sigaddset(&sa.sa_mask, SIGTSTP);
+    sigaddset(&sa.sa_mask, SIGCONT);
+    sigaddset(&sa.sa_mask, SIGWINCH);
+    if (::sigaction(sig, &sa, &old_actions[sig]) == 0) installed[sig] = true;
+}
 
 void install_handlers()
 {
-    for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
-        const int sig = handled_signals[i];
-        struct sigaction old{};
-        ::sigaction(sig, nullptr, &old);
-        installed[i] = false;
-        if (old.sa_handler == SIG_IGN && std::find(std::begin(polite_signals), std::end(polite_signals), sig) !=
-                                             std::end(polite_signals))
-            continue;
-        struct sigaction sa{};
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        if (std::find(std::begin(fatal_signals), std::end(fatal_signals), sig) != std::end(fatal_signals)) {
-            sa.sa_handler = on_fatal;
-            sa.sa_flags |= SA_RESETHAND;
-        } else if (sig == SIGTSTP) {
-            sa.sa_handler = on_stop;
-        } else if (sig == SIGCONT) {
-            sa.sa_handler = on_continue;
-        } else {
-            sa.sa_handler = on_resize;
-        }
-        // A suspend or resume never runs in the middle of another handler.
-        sigaddset(&sa.sa_mask, SIGTSTP);
-        sigaddset(&sa.sa_mask, SIGCONT);
-        sigaddset(&sa.sa_mask, SIGWINCH);
-        ::sigaction(sig, &sa, &old_actions[i]);
-        installed[i] = true;
-    }
+    for (int sig : ending_signals) install(sig, on_fatal, SA_RESETHAND);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_fatal, SA_RESETHAND);
+    install(SIGTSTP, on_stop, 0);
+    // Ignoring these only ever meant "do not end or stop me": they are ours.
+    install(SIGCONT, on_continue, 0, true);
+    install(SIGWINCH, on_resize, 0, true);
 }
 
 void remove_handlers()
 {
-    for (std::size_t i = 0; i < std::size(handled_signals); ++i)
-        if (installed[i]) ::sigaction(handled_signals[i], &old_actions[i], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (installed[sig]) {
+            ::sigaction(sig, &old_actions[sig], nullptr);
+            installed[sig] = false;
+        }
 }
 
 // Suspend, resume and resize wait while a frame is being written, so their
@@ -299,7 +348,7 @@ bool looks_mouse_capable(std::string_view term)
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend(ColorMode mode, bool utf8, bool mouse, const TermInfo& info)
-        : renderer_(mode, utf8), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
+        : renderer_(mode, utf8, TermCaps{info.bce, info.scroll_region}), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
     {
         for (const auto& [seq, key] : info.keys) decoder_.add_sequence(seq, key);
         update_geometry();
@@ -371,10 +420,11 @@ private:
     std::uint64_t next_event_ns() const
     {
         std::uint64_t next = ~std::uint64_t{0};
-        if (have_frame_ && blinks_ && fits_) {
+        if (have_frame_ && blinks_ && layout_.notice != SizeNotice::alone) {
             const std::uint64_t phase = clock_ns() / 1000000u / blink_phase_ms;
             next = (phase + 1) * blink_phase_ms * 1000000u;
         }
+        if (!file_notice_.empty()) next = std::min(next, file_notice_until_ns_);
         if (const auto due = decoder_.deadline()) next = std::min(next, *due * 1000000u);
         return next;
     }
@@ -390,21 +440,48 @@ private:
         QuietSignals quiet;
         if (!entered) return;  // suspended: the resume repaints
         out_.clear();
-        if (!fits_) {
-            if (notice_shown_) return;
+        if (layout_.notice == SizeNotice::alone) {
+            if (notice_drawn_) return;
             renderer_.reset(out_);
             append_size_notice(cols_, rows_, out_);
-            notice_shown_ = true;
+            if (!file_notice_.empty()) append_notice_line(file_notice_, cols_, rows_ - 1, out_);
+            notice_drawn_ = true;
         } else {
             shown_phase_ = blink_on(clock_ns());
             renderer_.render(frame_, shown_phase_, out_);
+            if (!notice_drawn_) {
+                // Saved and restored around the notice, cursor and pen are
+                // where the renderer believes them.
+                const std::string& line = file_notice_.empty() ? size_line_ : file_notice_;
+                if (!line.empty()) {
+                    out_ += "\x1b" "7";
+                    append_notice_line(line, cols_, rows_ - 1, out_);
+                    out_ += "\x1b" "8";
+                }
+                notice_drawn_ = true;
+            }
         }
         if (!out_.empty()) emit(out_);
     }
 
+    void expire_file_notice()
+    {
+        if (!file_notice_.empty() && clock_ns() >= file_notice_until_ns_) clear_file_notice();
+    }
+
+    void clear_file_notice()
+    {
+        if (file_notice_.empty()) return;
+        file_notice_.clear();
+        apply_geometry();
+        draw();
+    }
+
     void redraw_if_blink_turned()
     {
-        if (have_frame_ && blinks_ && fits_ && blink_on(clock_ns()) != shown_phase_) draw();
+        expire_file_notice();
+        if (have_frame_ && blinks_ && layout_.notice != SizeNotice::alone && blink_on(clock_ns()) != shown_phase_)
+            draw();
     }
 
     void update_geometry()
@@ -418,12 +495,19 @@ private:
         }
         cols_ = cols;
         rows_ = rows;
-        const Layout l = layout_for(cols, rows);
-        fits_ = l.fits;
-        origin_col_ = l.origin_col;
-        origin_row_ = l.origin_row;
-        renderer_.set_geometry(cols, rows, l.origin_col, l.origin_row);
-        notice_shown_ = false;
+        layout_ = layout_for(cols, rows);
+        size_line_ = layout_.notice == SizeNotice::line ? size_notice_line(cols, rows) : std::string();
+        apply_geometry();
+    }
+
+    // The renderer draws the part of the screen the layout shows, less the
+    // terminal's last row while a notice of a missing file stands there.
+    void apply_geometry()
+    {
+        int shown_rows = layout_.shown_rows;
+        if (!file_notice_.empty()) shown_rows = std::min(shown_rows, rows_ - 1 - layout_.origin_row);
+        renderer_.set_geometry(cols_, rows_, layout_.origin_col, layout_.origin_row, layout_.shown_cols, shown_rows);
+        notice_drawn_ = false;
     }
 
     void take_signals()
@@ -491,10 +575,14 @@ private:
     {
         for (const Input& in : events) {
             if (in.kind == Input::Kind::key) {
+                // With nothing of the screen to be seen, only a way out is
+                // passed on: nothing else may happen unseen.
+                if (layout_.notice == SizeNotice::alone && in.key != keys::Esc) continue;
+                clear_file_notice();
                 push_key(in.key);
                 pushed_ = true;
-            } else if (mouse_on) {
-                const MouseState m = mouse_units(in.mouse, origin_col_, origin_row_);
+            } else if (mouse_on && layout_.notice != SizeNotice::alone) {
+                const MouseState m = mouse_units(in.mouse, layout_.origin_col, layout_.origin_row);
                 mouse_report(m.x, m.y, m.buttons);
             }
         }
@@ -510,9 +598,31 @@ private:
     bool shown_phase_ = true;
     bool pushed_ = false;
     int cols_ = screen_cols, rows_ = screen_rows;
-    int origin_col_ = 0, origin_row_ = 0;
-    bool fits_ = true;
-    bool notice_shown_ = false;
+    Layout layout_{};
+    std::string size_line_;
+    // Drawn since the last geometry change: the size notice (or the one
+    // line on the last row).
+    bool notice_drawn_ = false;
+    std::string file_notice_;
+    std::uint64_t file_notice_until_ns_ = 0;
+
+public:
+    void show_notice(std::string_view text)
+    {
+        if (text.empty()) {
+            clear_file_notice();
+            return;
+        }
+        const bool was_shown = !file_notice_.empty();
+        file_notice_ = text;
+        file_notice_until_ns_ = clock_ns() + notice_ms * 1000000u;
+        if (was_shown)
+            notice_drawn_ = false;
+        else
+            apply_geometry();
+    }
+
+private:
     std::string out_;
     std::vector<Input> events_;
 };
@@ -530,17 +640,53 @@ Backend* fail(const char* program_name, const std::string& why)
 
 Layout layout_for(int term_cols, int term_rows)
 {
-    if (term_cols < screen_cols || term_rows < screen_rows) return {0, 0, false};
-    return {(term_cols - screen_cols) / 2, (term_rows - screen_rows) / 2, true};
+    Layout l{};
+    if (term_cols < notice_alone_cols || term_rows < notice_alone_rows) {
+        l.notice = SizeNotice::alone;
+        return l;
+    }
+    // One row short is the commonest terminal of all: it loses the last row
+    // and says nothing. Anything less keeps its last row for the notice.
+    const bool short_of_room = term_cols < screen_cols || term_rows < screen_rows - 1;
+    l.notice = short_of_room ? SizeNotice::line : SizeNotice::none;
+    const int rows = short_of_room ? term_rows - 1 : term_rows;
+    l.shown_cols = std::min(term_cols, screen_cols);
+    l.shown_rows = std::min(rows, screen_rows);
+    l.origin_col = (term_cols - l.shown_cols) / 2;
+    l.origin_row = (rows - l.shown_rows) / 2;
+    return l;
+}
+
+std::string size_notice_line(int term_cols, int term_rows)
+{
+    return "Needs an " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) + " terminal (now " +
+           std::to_string(term_cols) + "x" + std::to_string(term_rows) + "); Esc leaves";
+}
+
+void append_notice_line(std::string_view text, int term_cols, int row, std::string& out)
+{
+    if (term_cols <= 0 || row < 0) return;
+    out += "\x1b[";
+    out += std::to_string(row + 1);
+    out += "H\x1b[0;7m";
+    // Cut at a character, never inside one.
+    std::size_t end = 0;
+    int width = 0;
+    while (end < text.size() && width < term_cols) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++width;
+    }
+    out.append(text.substr(0, end));
+    out += "\x1b[m";
+    if (width < term_cols) out += "\x1b[K";
 }
 
 void append_size_notice(int term_cols, int term_rows, std::string& out)
 {
     const int cols = std::max(term_cols, 1);
     const int rows = std::max(term_rows, 1);
-    const std::string text = "Please make the terminal at least " + std::to_string(screen_cols) + "x" +
-                             std::to_string(screen_rows) + "; it is now " + std::to_string(term_cols) + "x" +
-                             std::to_string(term_rows) + ".";
+    const std::string text = "Needs " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) + "; Esc leaves";
     // Word by word into lines no wider than the terminal; a word longer
     // than a line is cut.
     std::vector<std::string> lines;
@@ -578,7 +724,7 @@ void append_size_notice(int term_cols, int term_rows, std::string& out)
     }
 }
 
-Backend* start(const char* program_name)
+Backend* start(const char* program_name, const Choices& choices)
 {
     if (instance != nullptr) return instance;
     if (program_name == nullptr) program_name = "pakshow";
@@ -586,9 +732,11 @@ Backend* start(const char* program_name)
     if (!::isatty(STDOUT_FILENO)) return fail(program_name, "standard output is not a terminal");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') return fail(program_name, "TERM is not set");
-    const TermInfo info = read_terminfo(term);
+    const TermInfo info = terminal_info(term);
     if (!info.known)
-        return fail(program_name, std::string("terminal type '") + term + "' is not known to terminfo");
+        return fail(program_name, "terminal type '" + printable::outside(term) +
+                                      "' is not known here; try TERM=xterm-256color " + program_name +
+                                      ", or install the package ncurses-term");
     if (!info.can_position)
         return fail(program_name, std::string("terminal type '") + term + "' cannot move the cursor");
     if (::tcgetattr(STDIN_FILENO, &saved_modes) != 0)
@@ -613,8 +761,10 @@ Backend* start(const char* program_name)
     raw_modes.c_cc[VMIN] = 0;
     raw_modes.c_cc[VTIME] = 0;
 
-    const ColorMode mode = detect_color_mode(term, std::getenv("COLORTERM"));
-    const bool utf8 = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    const Modes modes = decide(facts_from_environment(info.colors, info.rgb), choices, NoColor::ignored);
+    if (!modes.warning.empty()) std::fprintf(stderr, "%s: %s\n", program_name, modes.warning.c_str());
+    const ColorMode mode = modes.color;
+    const bool utf8 = modes.glyphs == GlyphMode::utf8;
     const bool mouse = info.has_mouse || looks_mouse_capable(term);
 
     std::string enter = info.enter_ca + info.hide_cursor;
@@ -641,6 +791,11 @@ Backend* start(const char* program_name)
         atexit_done = true;
     }
     return instance;
+}
+
+void show_notice(std::string_view text)
+{
+    if (instance != nullptr) instance->show_notice(text);
 }
 
 void stop()

@@ -1,9 +1,9 @@
 // The PC's sixteen colours and how the lesser terminal palettes stand in
 // for them.
-#include <cctype>
 #include <string_view>
 
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 
 namespace pc::term {
 
@@ -62,18 +62,6 @@ struct PcIn256 {
 constexpr PcIn256 pc_in_256;
 static_assert(pc_in_256.index[6] == 130, "brown is the cube's AF5F00");
 
-bool names_utf8(std::string_view v) {
-    // "en_US.UTF-8", "C.utf8", "de_DE.UTF-8@euro": the codeset follows the dot.
-    auto dot = v.find('.');
-    if (dot == std::string_view::npos) return false;
-    std::string_view cs = v.substr(dot + 1);
-    cs = cs.substr(0, cs.find('@'));
-    std::string folded;
-    for (char ch : cs)
-        if (ch != '-' && ch != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return folded == "utf8";
-}
-
 }  // namespace
 
 Rgb xterm256_rgb(int index) { return rgb_of(index < 0 ? 0 : index > 255 ? 255 : index); }
@@ -85,9 +73,7 @@ int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
 int ansi_for_pc(int colour) { return pc_to_ansi[colour & 7]; }
 
 bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
-    for (const char* v : {lc_all, lc_ctype, lang})
-        if (v != nullptr && *v != '\0') return names_utf8(v);
-    return false;
+    return printable::locale_is_utf8(lc_all, lc_ctype, lang);
 }
 
 }  // namespace pc::term

@@ -3,13 +3,21 @@
 // It keeps a picture of what the terminal shows now, cell by cell, plus the
 // terminal's pen (current colours) and cursor, and for each frame sends the
 // fewest bytes it can find that turn one into the other: a scroll when the
-// frame is the last one moved by some rows, then only the cells that differ,
-// with colour changes only where the colour changes and cursor moves only
-// where a run of changed cells is broken.
+// frame is the last one moved by some rows and that sends fewer bytes than
+// drawing in place (both are counted before either is sent), then only the
+// cells that differ, with colour changes only where the colour changes,
+// cursor moves only where a run of changed cells is broken, and runs of
+// blanks erased where that is shorter than writing them.
+//
+// A row a scroll brings in is erased by the terminal; where the terminal
+// erases in the pen's background (bce), the pen is set before the scroll
+// so that the new row already shows the blanks it wants, and only what
+// differs from them is sent.
 //
 // Only plain VT100/ECMA-48 sequences are used (CUP, CUF, CUB, CR, LF, IND,
-// RI, DECSTBM, ED, SGR), which every terminal we aim at has, the Linux
-// console included (it lacks SU/SD, hence IND and RI for scrolling).
+// RI, DECSTBM, ED, EL, SGR, and ECH on terminals with bce), which every
+// terminal we aim at has, the Linux console included (it lacks SU/SD, hence
+// IND and RI for scrolling).
 #include <algorithm>
 #include <cstring>
 
@@ -29,6 +37,9 @@ using Look = std::uint16_t;
 // A cell whose look we do not know (never drawn, or erased by a scroll into
 // the terminal's default colours): never equal to a real look.
 constexpr Look unknown = 0xFFFF;
+// A cell of the screen outside the part the terminal shows: the same in
+// what is wanted and what is shown, so it is never drawn.
+constexpr Look clipped = 0xFFFE;
 
 constexpr bool is_blank(Look l) { return (l & 0xFF) == ' '; }
 
@@ -167,7 +178,8 @@ int digits(int v) {
     return n;
 }
 
-void append_num(std::string& out, int v) {
+template <class Out>
+void append_num(Out& out, int v) {
     char buf[12];
     int n = 0;
     do {
@@ -188,45 +200,135 @@ std::uint64_t hash_row(const Look* p) {
     return h;
 }
 
+// Bytes counted instead of sent, while the renderer weighs one way of
+// drawing a frame against another.
+struct Count {
+    std::size_t n = 0;
+    void operator+=(char) { ++n; }
+    void operator+=(std::string_view s) { n += s.size(); }
+    void append(const char*, std::size_t len) { n += len; }
+    std::size_t size() const { return n; }
+};
+
+// The terminal's state besides what it shows.
+struct Term {
+    Pen pen;
+    // The cursor in terminal cells; row -1 unknown, col -1 unknown on a
+    // known row (after the last column, where terminals differ on what a
+    // relative move does).
+    int cur_row = -1, cur_col = -1;
+    // Does the terminal's scroll region stand on our 25 rows?
+    bool region_ok = false;
+};
+
+int ech_len(int n) { return n == 1 ? 3 : 3 + digits(n); }
+
 }  // namespace
 
 struct Renderer::State {
     Palette palette;
     bool utf8;
+    TermCaps caps;
 
     int term_cols = cols, term_rows = rows;
     int origin_col = 0, origin_row = 0;
+    // The part of the screen drawn, from its top left: all of it unless the
+    // terminal is smaller or the I/O side keeps a row for itself.
+    int vis_cols = cols, vis_rows = rows;
 
     // What the terminal shows, in looks; valid false until the terminal has
     // been cleared by us.
     bool valid = false;
     Look shown[cells];
-    Pen pen;
-    // The cursor in terminal cells; row -1 unknown, col -1 unknown on a
-    // known row (after the last column, where terminals differ on what a
-    // relative move does, or after a scroll).
-    int cur_row = -1, cur_col = -1;
-    // Does the terminal's scroll region stand on our 25 rows, and have we
-    // set one narrower than the terminal since the last reset (so it must
-    // be put back)?
-    bool region_ok = false;
+    Term term;
+    // Have we set a scroll region narrower than the terminal since the last
+    // reset (so it must be put back)?
     bool region_touched = false;
-    char ascii_tab[256];
+    // Each character code as the terminal is sent it.
+    char glyph_text[256][4];
+    byte glyph_len[256];
 
     Look want[cells];
+    // What a row brought in by a scroll shows, while a scroll is weighed.
+    Look erased_row[cols];
 
-    State(ColorMode m, bool u) : palette(m), utf8(u) {
+    State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c) {
         std::fill(std::begin(shown), std::end(shown), unknown);
-        for (int c = 0; c < 256; ++c) ascii_tab[c] = glyph_ascii(static_cast<byte>(c));
+        for (int ch = 0; ch < 256; ++ch) {
+            const char ascii = glyph_ascii(static_cast<byte>(ch));
+            const std::string_view g = utf8 ? glyph_utf8(static_cast<byte>(ch)) : std::string_view(&ascii, 1);
+            std::memcpy(glyph_text[ch], g.data(), std::min(g.size(), sizeof glyph_text[ch]));
+            glyph_len[ch] = static_cast<byte>(std::min(g.size(), sizeof glyph_text[ch]));
+        }
     }
 
-    bool fits() const { return origin_col + cols <= term_cols && origin_row + rows <= term_rows; }
+    bool fits() const {
+        return vis_cols > 0 && vis_rows > 0 && origin_col + vis_cols <= term_cols && origin_row + vis_rows <= term_rows;
+    }
+
+    void mask(Look* looks) const {
+        if (vis_cols == cols && vis_rows == rows) return;
+        for (int r = 0; r < rows; ++r)
+            for (int c = r < vis_rows ? vis_cols : 0; c < cols; ++c) looks[r * cols + c] = clipped;
+    }
 
     void forget() {
         valid = false;
-        region_ok = false;
-        cur_row = cur_col = -1;
+        term.region_ok = false;
+        term.cur_row = term.cur_col = -1;
         std::fill(std::begin(shown), std::end(shown), unknown);
+        mask(shown);
+    }
+
+    // ---- geometry and erasing --------------------------------------------
+
+    // Our rows end where the terminal's do, so erasing to the end of one
+    // erases nothing of the terminal's own.
+    bool rows_end_at_edge() const { return origin_col + vis_cols >= term_cols; }
+    // A row a scroll brings in is erased across the whole terminal: only
+    // when our screen is that wide may it take a colour of ours.
+    bool full_width() const { return origin_col == 0 && term_cols <= vis_cols; }
+    bool covers_terminal() const { return full_width() && origin_row == 0 && term_rows <= vis_rows; }
+
+    // Can an erase leave this blank? With bce an erase fills with the pen's
+    // background; without it, with the terminal's default colours, which
+    // are a PC colour only where black is shown as the default.
+    bool erasable(Look l) const {
+        if (palette.mode == ColorMode::none) return (l >> 12) == 0;
+        return caps.bce;
+    }
+
+    // What an erase with this pen leaves in a cell, as far as we can know.
+    Look erase_look(const Pen& p) const {
+        if (p.rev != 0) return unknown;
+        if (palette.mode == ColorMode::none) return ' ';
+        if (!caps.bce || p.bg < 0) return unknown;
+        return static_cast<Look>(' ' | p.bg << 12);
+    }
+
+    // The backgrounds of the erasable blanks these rows show, a bit each.
+    unsigned blank_colours(int first_row, int n_rows) const {
+        unsigned bits = 0;
+        const Look* w = want + first_row * cols;
+        for (int i = 0; i < n_rows * cols; ++i)
+            if (is_blank(w[i])) bits |= 1u << (w[i] >> 12);
+        unsigned erasable_bits = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((bits & 1u << b) != 0 && erasable(static_cast<Look>(' ' | b << 12))) erasable_bits |= 1u << b;
+        return erasable_bits;
+    }
+
+    // The erasable blank most cells of these rows show; unknown if none.
+    Look commonest_blank(int first_row, int n_rows) const {
+        int count[8] = {};
+        const Look* w = want + first_row * cols;
+        for (int i = 0; i < n_rows * cols; ++i)
+            if (is_blank(w[i])) ++count[w[i] >> 12];
+        int best = 0;
+        for (int b = 1; b < 8; ++b)
+            if (count[b] > count[best]) best = b;
+        auto l = static_cast<Look>(' ' | best << 12);
+        return count[best] > 0 && erasable(l) ? l : unknown;
     }
 
     // ---- cursor moves ------------------------------------------------------
@@ -241,18 +343,18 @@ struct Renderer::State {
     enum class Move { none, cup, cuf, cub, cr, crlf };
 
     // The cheapest way from the cursor to (row, col), and its length.
-    Move best_move(int row, int col, int& len) const {
-        if (row == cur_row && col == cur_col) return len = 0, Move::none;
+    static Move best_move(const Term& t, int row, int col, int& len) {
+        if (row == t.cur_row && col == t.cur_col) return len = 0, Move::none;
         Move m = Move::cup;
         len = cup_len(row, col);
         auto consider = [&](Move cand, int l) {
             if (l < len) m = cand, len = l;
         };
-        if (row == cur_row) {
-            if (cur_col >= 0 && col > cur_col) consider(Move::cuf, cuf_len(col - cur_col));
-            if (cur_col >= 0 && col < cur_col) consider(Move::cub, cuf_len(cur_col - col));
+        if (row == t.cur_row) {
+            if (t.cur_col >= 0 && col > t.cur_col) consider(Move::cuf, cuf_len(col - t.cur_col));
+            if (t.cur_col >= 0 && col < t.cur_col) consider(Move::cub, cuf_len(t.cur_col - col));
             consider(Move::cr, 1 + cuf_len(col));
-        } else if (cur_row >= 0 && row == cur_row + 1) {
+        } else if (t.cur_row >= 0 && row == t.cur_row + 1) {
             // Never a bare LF: with the terminal's output processing on it
             // would also return the carriage, and we would not know.
             consider(Move::crlf, 2 + cuf_len(col));
@@ -260,16 +362,22 @@ struct Renderer::State {
         return m;
     }
 
-    static void append_cuf(std::string& out, int n, char final) {
-        if (n == 0) return;
+    template <class Out>
+    static void append_csi_n(Out& out, int n, char final) {
         out += "\x1b[";
         if (n > 1) append_num(out, n);
         out += final;
     }
 
-    void move_to(int row, int col, std::string& out) {
+    template <class Out>
+    static void append_cuf(Out& out, int n, char final) {
+        if (n != 0) append_csi_n(out, n, final);
+    }
+
+    template <class Out>
+    static void move_to(Term& t, int row, int col, Out& out) {
         int len;
-        switch (best_move(row, col, len)) {
+        switch (best_move(t, row, col, len)) {
         case Move::none: return;
         case Move::cup:
             out += "\x1b[";
@@ -280,8 +388,8 @@ struct Renderer::State {
             }
             out += 'H';
             break;
-        case Move::cuf: append_cuf(out, col - cur_col, 'C'); break;
-        case Move::cub: append_cuf(out, cur_col - col, 'D'); break;
+        case Move::cuf: append_cuf(out, col - t.cur_col, 'C'); break;
+        case Move::cub: append_cuf(out, t.cur_col - col, 'D'); break;
         case Move::cr:
             out += '\r';
             append_cuf(out, col, 'C');
@@ -291,63 +399,157 @@ struct Renderer::State {
             append_cuf(out, col, 'C');
             break;
         }
-        cur_row = row;
-        cur_col = col;
+        t.cur_row = row;
+        t.cur_col = col;
     }
 
     // ---- cells ---------------------------------------------------------
 
     std::string_view glyph(Look l) const {
         auto ch = static_cast<byte>(l & 0xFF);
-        if (utf8) return glyph_utf8(ch);
-        return {&ascii_tab[ch], 1};
+        return {glyph_text[ch], glyph_len[ch]};
+    }
+
+    // Does the pen already show this look (for a blank, its background)?
+    static bool pen_fits(const Pen& p, const Pen& to, bool blank) {
+        return to.bg == p.bg && to.rev == p.rev && (blank || (to.fg == p.fg && to.bold == p.bold));
     }
 
     // Bytes that writing this look at the cursor would cost, pen included.
     int cost(Look l, Pen& p) const {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
+        if (pen_fits(p, to, blank)) return static_cast<int>(glyph(l).size());
         char buf[64];
         int n = palette.change(p, to, blank, buf);
         p = after_change(p, to, blank);
         return (n > 0 ? n + 3 : 0) + static_cast<int>(glyph(l).size());
     }
 
-    void put(Look l, std::string& out) {
+    // The pen this look needs (for a blank, only its background).
+    template <class Out>
+    void set_pen(Term& t, Look l, Out& out) const {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
+        if (pen_fits(t.pen, to, blank)) return;
         char buf[64];
-        int n = palette.change(pen, to, blank, buf);
+        int n = palette.change(t.pen, to, blank, buf);
         if (n > 0) {
             out += "\x1b[";
             out.append(buf, static_cast<std::size_t>(n));
             out += 'm';
         }
-        pen = after_change(pen, to, blank);
-        out += glyph(l);
+        t.pen = after_change(t.pen, to, blank);
+    }
+
+    template <class Out>
+    void put(Term& t, Look l, Out& out) const {
+        set_pen(t, l, out);
+        // A glyph is one to three bytes: byte by byte beats a copy's call.
+        for (char ch : glyph(l)) out += ch;
         // After the last column the cursor waits to wrap; where it stands
         // then is a matter terminals disagree on.
-        cur_col = cur_col + 1 >= term_cols ? -1 : cur_col + 1;
+        t.cur_col = t.cur_col + 1 >= term_cols ? -1 : t.cur_col + 1;
+    }
+
+    // Brings the cursor to column c of a row: by writing again the cells
+    // up to it where that is shorter than a move (all of them already show
+    // what the row wants).
+    template <class Out>
+    void reach(Term& t, int trow, int c, const Look* w, Out& out) const {
+        int tcol = origin_col + c;
+        int from = t.cur_row == trow && t.cur_col >= 0 ? t.cur_col - origin_col : -1;
+        if (from >= 0 && from < c) {
+            int move_len;
+            best_move(t, trow, tcol, move_len);
+            Pen p = t.pen;
+            int write_len = 0;
+            for (int i = from; i < c && write_len <= move_len; ++i) write_len += cost(w[i], p);
+            if (write_len <= move_len) {
+                for (int i = from; i < c; ++i) put(t, w[i], out);
+                return;
+            }
+        }
+        move_to(t, trow, tcol, out);
+    }
+
+    // ---- the frame -----------------------------------------------------
+
+    // One row: the cells of w that s (what the terminal shows there) lacks.
+    // Runs of one blank go by erasing where that is shorter than writing
+    // them: to the end of the row (EL, or ECH where the terminal goes on),
+    // or within it (ECH, with bce only: every terminal that has bce has
+    // ECH, and one without may not).
+    template <class Out>
+    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out,
+                  std::size_t budget = ~std::size_t{0}) const {
+        const int trow = origin_row + r;
+        const bool at_edge = rows_end_at_edge();
+        const Look tail_look = w[vis_cols - 1];
+        int tail = vis_cols;
+        if (is_blank(tail_look) && erasable(tail_look)) {
+            tail = vis_cols - 1;
+            while (tail > 0 && w[tail - 1] == tail_look) --tail;
+        }
+        int no_ech_before = 0;
+        int c = 0;
+        for (;;) {
+            while (c < cols && w[c] == s[c]) ++c;
+            if (c == cols) return;
+            if (c >= tail) {
+                int last = vis_cols - 1;
+                while (w[last] == s[last]) --last;
+                const int span = last - c + 1;
+                // A blank costs a byte, and the pen is the same either way.
+                const int erase_len = at_edge ? 3 : caps.bce ? ech_len(span) : span;
+                if (erase_len < span) {
+                    reach(t, trow, c, w, out);
+                    set_pen(t, tail_look, out);
+                    if (at_edge)
+                        out += "\x1b[K";
+                    else
+                        append_csi_n(out, span, 'X');
+                    return;
+                }
+            }
+            if (caps.bce && c >= no_ech_before && is_blank(w[c]) && erasable(w[c])) {
+                int e = c + 1;
+                while (e < vis_cols && w[e] == w[c]) ++e;
+                int last = e - 1;
+                while (w[last] == s[last]) --last;
+                const int span = last - c + 1;
+                // The erase leaves the cursor where it was: a move over the
+                // run follows.
+                if (ech_len(span) + cuf_len(span) < span) {
+                    reach(t, trow, c, w, out);
+                    set_pen(t, w[c], out);
+                    append_csi_n(out, span, 'X');
+                    c = last + 1;
+                    continue;
+                }
+                no_ech_before = e;
+            }
+            if (t.cur_row != trow || t.cur_col != origin_col + c) reach(t, trow, c, w, out);
+            put(t, w[c], out);
+            ++c;
+            if (out.size() > budget) return;
+        }
+    }
+
+    // Every row of want over what src says the terminal shows. A count
+    // stops once past the budget (and returns false).
+    template <class Out>
+    bool draw(Term& t, const Look* const* src, Out& out, std::size_t budget) const {
+        for (int r = 0; r < rows; ++r) {
+            const Look* w = want + r * cols;
+            if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0) continue;
+            draw_row(t, r, w, src[r], out, budget);
+            if (out.size() > budget) return false;
+        }
+        return true;
     }
 
     // ---- scrolling -----------------------------------------------------
-
-    // Rows moved by `shift` (positive: the picture moved up, as a scroll
-    // down the page does): how many cells would still differ.
-    int differing(int shift) const {
-        int n = 0;
-        for (int r = 0; r < rows; ++r) {
-            int from = r + shift;
-            if (from < 0 || from >= rows) {
-                n += cols;
-                continue;
-            }
-            const Look* w = want + r * cols;
-            const Look* s = shown + from * cols;
-            for (int c = 0; c < cols; ++c) n += w[c] != s[c];
-        }
-        return n;
-    }
 
     int pick_shift() const {
         std::uint64_t hw[rows], hs[rows];
@@ -356,126 +558,196 @@ struct Renderer::State {
             hs[r] = hash_row(shown + r * cols);
         }
         int best = 0, best_rows = 0;
-        for (int r = 0; r < rows; ++r) best_rows += hw[r] == hs[r];
-        for (int k = 1; k < rows; ++k) {
+        for (int r = 0; r < vis_rows; ++r) best_rows += hw[r] == hs[r];
+        for (int k = 1; k < vis_rows; ++k) {
             int up = 0, down = 0;
-            for (int r = 0; r + k < rows; ++r) {
+            for (int r = 0; r + k < vis_rows; ++r) {
                 up += hw[r] == hs[r + k];
                 down += hw[r + k] == hs[r];
             }
             if (up > best_rows) best = k, best_rows = up;
             if (down > best_rows) best = -k, best_rows = down;
         }
-        if (best == 0) return 0;
-        // Rows compared by hash are only a guide; decide by cells, with a
-        // few cells' worth for the scroll itself.
-        int k = best < 0 ? -best : best;
-        return differing(best) + k + 6 < differing(0) ? best : 0;
+        return best;
     }
 
-    void scroll(int shift, std::string& out) {
-        if (term_cols > cols && (pen.bg != -1 || pen.rev != 0)) {
-            // The rows that scroll in are erased across the whole terminal,
-            // in the pen's background on many terminals: outside our 80
-            // columns they must stay the terminal's own blank.
-            out += "\x1b[";
-            if (pen.bg != -1) out += "49";
-            if (pen.rev != 0) out += pen.bg != -1 ? ";27" : "27";
-            out += 'm';
-            pen.bg = -1;
-            pen.rev = 0;
+    // Scrolls the region by `shift` rows (positive: the picture moves up,
+    // as a scroll down the page does), with the pen set first to erase the
+    // new rows to erase_to where our screen is the terminal's width (unknown:
+    // the pen as it is). Returns what the new rows show.
+    template <class Out>
+    Look scroll(Term& t, int shift, Look erase_to, Out& out) const {
+        if (!full_width()) {
+            if (t.pen.bg != -1 || t.pen.rev != 0) {
+                // The rows that scroll in are erased across the whole
+                // terminal, in the pen's background on many terminals:
+                // outside our 80 columns they must stay the terminal's own
+                // blank.
+                out += "\x1b[";
+                if (t.pen.bg != -1) out += "49";
+                if (t.pen.rev != 0) out += t.pen.bg != -1 ? ";27" : "27";
+                out += 'm';
+                t.pen.bg = -1;
+                t.pen.rev = 0;
+            }
+        } else if (erase_to != unknown) {
+            set_pen(t, erase_to, out);
         }
-        if (!region_ok) {
+        if (!t.region_ok) {
             out += "\x1b[";
             append_num(out, origin_row + 1);
             out += ';';
-            append_num(out, origin_row + rows);
+            append_num(out, origin_row + vis_rows);
             out += 'r';
-            region_ok = region_touched = true;
-            cur_row = cur_col = -1;  // DECSTBM homes the cursor
+            t.region_ok = true;
+            t.cur_row = t.cur_col = -1;  // DECSTBM homes the cursor
         }
-        int k = shift < 0 ? -shift : shift;
-        int edge = shift > 0 ? origin_row + rows - 1 : origin_row;
-        if (cur_row != edge) move_to(edge, origin_col, out);
+        const Look erased = erase_look(t.pen);
+        const int k = shift < 0 ? -shift : shift;
+        const int edge_r = shift > 0 ? vis_rows - 1 : 0;
+        const int edge = origin_row + edge_r;
+        if (t.cur_row != edge) {
+            // IND and RI keep the column: stand where the row that comes in
+            // at the edge is first drawn.
+            const Look* w = want + edge_r * cols;
+            int c = 0;
+            while (c < vis_cols && w[c] == erased) ++c;
+            move_to(t, edge, origin_col + (c == vis_cols ? 0 : c), out);
+        }
         for (int i = 0; i < k; ++i) out += shift > 0 ? "\x1b" "D" : "\x1b" "M";
-        cur_col = -1;
+        return erased;
+    }
 
-        if (shift > 0) {
-            std::memmove(shown, shown + k * cols, sizeof(Look) * static_cast<std::size_t>((rows - k) * cols));
-            std::fill(shown + (rows - k) * cols, shown + cells, unknown);
-        } else {
-            std::memmove(shown + k * cols, shown, sizeof(Look) * static_cast<std::size_t>((rows - k) * cols));
-            std::fill(shown, shown + k * cols, unknown);
+    // The rows the terminal shows after a scroll by shift, the new ones
+    // erased_row.
+    void shifted_rows(int shift, const Look* rows_out[rows]) const {
+        for (int r = 0; r < rows; ++r) {
+            int from = r + shift;
+            if (r >= vis_rows)
+                rows_out[r] = shown + r * cols;
+            else
+                rows_out[r] = from < 0 || from >= vis_rows ? erased_row : shown + from * cols;
         }
     }
 
-    // ---- the frame -----------------------------------------------------
+    // A scroll written out whole (the scroll, then every row that still
+    // differs), with the terminal as it leaves it, while it is weighed.
+    struct Way {
+        std::string out;
+        Term t;
+    };
+    Way ways[2];
 
-    void draw_changes(std::string& out) {
-        for (int r = 0; r < rows; ++r) {
+    // False once past the budget.
+    bool write_scroll(Way& w, int shift, Look erase_to, std::size_t budget = ~std::size_t{0}) {
+        w.out.clear();
+        w.t = term;
+        std::fill(erased_row, erased_row + vis_cols, scroll(w.t, shift, erase_to, w.out));
+        std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
+        const Look* src[rows];
+        shifted_rows(shift, src);
+        return draw(w.t, src, w.out, budget);
+    }
+
+    // Fewer bytes than drawing in place can take: every glyph that must be
+    // written costs one at least (runs of blanks may go by erasing). Counts
+    // only until it passes `enough`.
+    std::size_t in_place_at_least(std::size_t enough) const {
+        std::size_t n = 0;
+        // A row at a time, with no test inside, which compilers vectorise.
+        for (int r = 0; r < rows && n <= enough; ++r) {
             const Look* w = want + r * cols;
-            Look* s = shown + r * cols;
-            int trow = origin_row + r;
-            int c = 0;
-            for (;;) {
-                while (c < cols && w[c] == s[c]) ++c;
-                if (c == cols) break;
-                int tcol = origin_col + c;
-                int from = cur_row == trow && cur_col >= 0 ? cur_col - origin_col : -1;
-                if (from >= 0 && from < c) {
-                    // A short gap of unchanged cells may cost less to write
-                    // again than to move over.
-                    int move_len;
-                    best_move(trow, tcol, move_len);
-                    Pen p = pen;
-                    int write_len = 0;
-                    for (int i = from; i < c && write_len <= move_len; ++i) write_len += cost(w[i], p);
-                    if (write_len <= move_len) {
-                        for (int i = from; i < c; ++i) put(w[i], out);
-                    } else {
-                        move_to(trow, tcol, out);
-                    }
-                } else {
-                    move_to(trow, tcol, out);
-                }
-                put(w[c], out);
-                s[c] = w[c];
-                ++c;
+            const Look* s = shown + r * cols;
+            int m = 0;
+            for (int c = 0; c < cols; ++c) m += (w[c] != s[c]) & ((w[c] & 0xFF) != ' ');
+            n += static_cast<std::size_t>(m);
+        }
+        return n;
+    }
+
+    // The scroll that sends fewer bytes than drawing in place, or null.
+    const Way* choose() {
+        if (!caps.scroll_region) return nullptr;
+        const int shift = pick_shift();
+        if (shift == 0) return nullptr;
+        const int k = shift < 0 ? -shift : shift;
+        write_scroll(ways[0], shift, unknown);
+        const Way* best = &ways[0];
+        if (full_width()) {
+            // Erased in a blank the new rows show, they may need less.
+            unsigned colours = blank_colours(shift > 0 ? vis_rows - k : 0, k);
+            if (Look now = erase_look(term.pen); now != unknown) colours &= ~(1u << (now >> 12));
+            for (int bg = 0; bg < 8; ++bg) {
+                if ((colours & 1u << bg) == 0) continue;
+                Way& w = best == &ways[0] ? ways[1] : ways[0];
+                if (write_scroll(w, shift, static_cast<Look>(' ' | bg << 12), best->out.size() - 1)) best = &w;
             }
         }
+        const std::size_t budget = best->out.size();
+        if (in_place_at_least(budget) > budget) return best;
+        const Look* src[rows];
+        for (int r = 0; r < rows; ++r) src[r] = shown + r * cols;
+        Term t = term;
+        Count n;
+        // Ties go to drawing in place, which assumes less of the terminal.
+        return draw(t, src, n, budget) && n.n <= budget ? nullptr : best;
     }
 
     void render(const Frame& frame, bool blink_phase, std::string& out) {
         if (!fits()) return;
         for (int i = 0; i < cells; ++i) want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
+        mask(want);
         if (!valid) {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
             // line feed scroll), everything blank, so the columns and rows
-            // around our screen are blank too.
-            out += "\x1b[m\x1b[r\x1b[2J";
-            pen = Pen{};
-            cur_row = cur_col = -1;
-            region_ok = origin_row == 0 && term_rows == rows;
+            // around our screen are blank too; where our screen is all the
+            // terminal, blank in the colour most of the frame's blanks are.
+            out += "\x1b[m\x1b[r";
+            term.pen = Pen{};
+            term.cur_row = term.cur_col = -1;
+            term.region_ok = origin_row == 0 && term_rows == vis_rows;
+            if (covers_terminal()) {
+                Look common = commonest_blank(0, rows);
+                if (common != unknown) set_pen(term, common, out);
+            }
+            out += "\x1b[2J";
+            std::fill(std::begin(shown), std::end(shown), erase_look(term.pen));
+            mask(shown);
             valid = true;
         } else {
             if (std::memcmp(want, shown, sizeof want) == 0) return;
-            if (int shift = pick_shift(); shift != 0) scroll(shift, out);
+            if (const Way* way = choose()) {
+                if (!term.region_ok) region_touched = true;
+                out += way->out;
+                term = way->t;
+                std::memcpy(shown, want, sizeof shown);
+                return;
+            }
         }
-        draw_changes(out);
+        for (int r = 0; r < rows; ++r) {
+            const Look* w = want + r * cols;
+            Look* s = shown + r * cols;
+            if (std::memcmp(w, s, sizeof(Look) * cols) == 0) continue;
+            draw_row(term, r, w, s, out);
+            std::memcpy(s, w, sizeof(Look) * cols);
+        }
     }
 };
 
-Renderer::Renderer(ColorMode mode, bool utf8) : s_(std::make_unique<State>(mode, utf8)) {}
+Renderer::Renderer(ColorMode mode, bool utf8, TermCaps caps) : s_(std::make_unique<State>(mode, utf8, caps)) {}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row) {
+void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols,
+                            int shown_rows) {
     s_->term_cols = std::max(term_cols, 0);
     s_->term_rows = std::max(term_rows, 0);
     s_->origin_col = std::max(origin_col, 0);
     s_->origin_row = std::max(origin_row, 0);
+    s_->vis_cols = std::clamp(shown_cols, 0, cols);
+    s_->vis_rows = std::clamp(shown_rows, 0, rows);
     s_->forget();
 }
 
@@ -489,12 +761,10 @@ void Renderer::reset(std::string& out) {
     out += "\x1b[m";
     if (s_->region_touched) out += "\x1b[r";
     s_->region_touched = false;
-    s_->pen = Pen{};
+    s_->term.pen = Pen{};
     s_->forget();
 }
 
-ColorMode Renderer::mode() const { return s_->palette.mode; }
-bool Renderer::utf8() const { return s_->utf8; }
 
 std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
     Palette palette(mode);

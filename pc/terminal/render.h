@@ -12,43 +12,17 @@
 #include <string_view>
 
 #include "glyphs/cp437.h"
-#include "pc/pc.h"
+#include "pc/backend.h"
+#include "pc/terminal/modes.h"
 
 namespace pc::term {
 
 // ---- colours ---------------------------------------------------------------
 
-// How many colours the terminal can show, best first. c8 shows the bright
-// foregrounds as bold; none shows bright as bold and a lit background as
-// reverse video.
-enum class ColorMode { truecolor, c256, c16, c8, none };
-
-// The terminal's colour capability: COLORTERM=truecolor or 24bit, else
-// terminfo's RGB or Tc flag or its colours number for term. Reads the
-// terminfo entry without touching any terminal and leaves the caller's own
-// terminfo set-up (cur_term) in place. Either argument may be null; a term
-// terminfo does not know gives none.
-ColorMode detect_color_mode(const char* term, const char* colorterm);
-
-// Is the character set of the locale these variables name UTF-8? The first
-// set and non-empty of LC_ALL, LC_CTYPE, LANG decides, as the C library's
-// setlocale(LC_CTYPE, "") would; none set means the C locale, not UTF-8.
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
-struct Rgb {
-    byte r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The sixteen colours of the PC's text attribute (0 black ... 15 white).
-// clang-format off
-inline constexpr std::array<Rgb, 16> pc_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
+// The PC's colours are the machine's (pc/backend.h); the renderer names
+// them as its own.
+using pc::Rgb;
+using pc::pc_palette;
 
 // xterm's 256-colour palette: 0-15 the base colours (xterm's defaults; many
 // terminals let the user change these), 16-231 the 6x6x6 cube, 232-255 the
@@ -80,18 +54,34 @@ using glyphs::cp437_from_unicode;
 
 // ---- the renderer ----------------------------------------------------------
 
+// What the renderer may assume of the terminal beyond plain VT100.
+struct TermCaps {
+    // Erasing (EL, ED, ECH, and the rows a scroll brings in) fills cells
+    // with the pen's background, and ECH is there (terminfo bce). Without
+    // it an erase leaves the terminal's default colours, or, on some, the
+    // pen's: the renderer then relies on neither.
+    bool bce = false;
+    // A scroll region (terminfo csr); without it every frame is drawn in
+    // place.
+    bool scroll_region = true;
+};
+
 class Renderer {
 public:
-    Renderer(ColorMode mode, bool utf8);
+    Renderer(ColorMode mode, bool utf8, TermCaps caps = {});
     ~Renderer();
     Renderer(Renderer&&) noexcept;
     Renderer& operator=(Renderer&&) noexcept;
 
-    // Where the 80x25 screen stands in the terminal (0-based cell), and the
-    // terminal's size; a change forgets what the terminal shows. Until the
-    // screen fits at that origin, render sends nothing: the I/O side shows
-    // its notice, and the next render once it fits repaints everything.
-    void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row);
+    // Where the 80x25 screen stands in the terminal (0-based cell), the
+    // terminal's size, and how much of the screen is drawn (its first
+    // shown_cols columns of its first shown_rows rows; the rest is cut, and
+    // the terminal's cells beyond are left to the I/O side). A change
+    // forgets what the terminal shows. Until that part fits at that origin,
+    // render sends nothing: the I/O side shows its notice, and the next
+    // render once it fits repaints everything.
+    void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols = screen_cols,
+                      int shown_rows = screen_rows);
     bool fits() const;
 
     // Forget what the terminal shows (after a resize, a resume, a notice):
@@ -109,8 +99,6 @@ public:
     // the terminal shows.
     void reset(std::string& out);
 
-    ColorMode mode() const;
-    bool utf8() const;
 
 private:
     struct State;

@@ -1,10 +1,12 @@
-// The terminal's description, read once at start. Kept apart because
-// term.h defines macros named like ordinary words (lines, columns, ...).
+// The terminal's description, read once at start: the only place that asks
+// terminfo anything. Kept apart because term.h defines macros named like
+// ordinary words (lines, columns, ...).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string_view>
 
+#include "pc/keyboard.h"
 #include "pc/terminal/backend.h"
 
 #include <curses.h>
@@ -26,15 +28,67 @@ struct KeyCap { const char* name; Keystroke key; };
 const KeyCap key_caps[] = {
     {"kcuu1", keys::Up},   {"kcud1", keys::Down}, {"kcub1", keys::Left}, {"kcuf1", keys::Right},
     {"khome", keys::Home}, {"kend", keys::End},   {"kpp", keys::PgUp},   {"knp", keys::PgDn},
-    {"kich1", keys::Ins},  {"kdch1", keys::Del},  {"kent", keys::Enter}, {"kcbt", {0, 15}},
+    {"kich1", keys::Ins},  {"kdch1", keys::Del},  {"kent", keys::Enter}, {"kcbt", keys::BackTab},
     {"kbs", keys::Backspace},
-    {"kf1", {0, 59}},  {"kf2", {0, 60}},  {"kf3", {0, 61}},  {"kf4", {0, 62}},
-    {"kf5", {0, 63}},  {"kf6", {0, 64}},  {"kf7", {0, 65}},  {"kf8", {0, 66}},
-    {"kf9", {0, 67}},  {"kf10", {0, 68}}, {"kf11", {0, 133}}, {"kf12", {0, 134}},
+    {"kf1", keys::f(1)},   {"kf2", keys::f(2)},   {"kf3", keys::f(3)},   {"kf4", keys::f(4)},
+    {"kf5", keys::f(5)},   {"kf6", keys::f(6)},   {"kf7", keys::f(7)},   {"kf8", keys::f(8)},
+    {"kf9", keys::f(9)},   {"kf10", keys::f(10)}, {"kf11", keys::f(11)}, {"kf12", keys::f(12)},
 };
 // clang-format on
 
+// What xterm-256color's entry says, for the emulators that ssh brings to
+// machines whose terminfo has never heard of them: they all speak xterm's
+// language, and all of them take 24-bit colour.
+// clang-format off
+const std::pair<const char*, Keystroke> builtin_keys[] = {
+    {"\x1bOA", keys::Up},   {"\x1bOB", keys::Down}, {"\x1bOD", keys::Left}, {"\x1bOC", keys::Right},
+    {"\x1bOH", keys::Home}, {"\x1bOF", keys::End},  {"\x1b[5~", keys::PgUp}, {"\x1b[6~", keys::PgDn},
+    {"\x1b[2~", keys::Ins}, {"\x1b[3~", keys::Del}, {"\x1bOM", keys::Enter}, {"\x1b[Z", {0, 15}},
+    {"\x7f", keys::Backspace},
+    {"\x1bOP", {0, 59}},   {"\x1bOQ", {0, 60}},   {"\x1bOR", {0, 61}},   {"\x1bOS", {0, 62}},
+    {"\x1b[15~", {0, 63}}, {"\x1b[17~", {0, 64}}, {"\x1b[18~", {0, 65}}, {"\x1b[19~", {0, 66}},
+    {"\x1b[20~", {0, 67}}, {"\x1b[21~", {0, 68}}, {"\x1b[23~", {0, 133}}, {"\x1b[24~", {0, 134}},
+};
+// clang-format on
+
+TermInfo builtin_xterm()
+{
+    TermInfo info;
+    info.known = true;
+    info.builtin = true;
+    info.can_position = true;
+    info.has_mouse = true;
+    info.bce = true;
+    info.scroll_region = true;
+    info.colors = 256;
+    info.rgb = true;
+    info.enter_ca = "\x1b[?1049h\x1b[22;0;0t";
+    info.exit_ca = "\x1b[?1049l\x1b[23;0;0t";
+    info.hide_cursor = "\x1b[?25l";
+    info.show_cursor = "\x1b[?12l\x1b[?25h";
+    for (const auto& [seq, key] : builtin_keys) info.keys.emplace_back(seq, key);
+    return info;
+}
+
 }  // namespace
+
+bool xterm_like(std::string_view term)
+{
+    if (term.starts_with("xterm-")) return true;
+    // clang-format off
+    constexpr std::string_view families[] = {"foot", "alacritty", "wezterm", "contour", "kitty", "ghostty"};
+    // clang-format on
+    for (std::string_view f : families)
+        if (term == f || (term.starts_with(f) && term.size() > f.size() && term[f.size()] == '-')) return true;
+    return false;
+}
+
+TermInfo terminal_info(const char* term)
+{
+    TermInfo info = read_terminfo(term);
+    if (!info.known && term != nullptr && xterm_like(term)) return builtin_xterm();
+    return info;
+}
 
 TermInfo read_terminfo(const char* term)
 {
@@ -51,6 +105,11 @@ TermInfo read_terminfo(const char* term)
         info.known = true;
         info.can_position = !string_cap("cup").empty();
         info.has_mouse = !string_cap("kmous").empty();
+        info.bce = tigetflag(const_cast<char*>("bce")) > 0;
+        info.scroll_region = !string_cap("csr").empty();
+        info.colors = tigetnum(const_cast<char*>("colors"));
+        if (info.colors < 0) info.colors = -1;
+        info.rgb = tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
         info.enter_ca = string_cap("smcup");
         info.exit_ca = string_cap("rmcup");
         info.hide_cursor = string_cap("civis");

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "pc/inspect.h"
 #include "pc/pc.h"
 #include "pc/terminal/render.h"
 #include "services/services.h"

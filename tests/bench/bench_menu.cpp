@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/headless.h"
+#include "pc/keyboard.h"
 #include "pc/terminal/render.h"
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
@@ -32,7 +33,6 @@ void BM_StartToFirstMenuFrame(benchmark::State& state)
 {
     for (auto _ : state) {
         pc::Headless h;
-        services::reset_console();
         h.press(pc::keys::Esc);
         clock_type::time_point shown{};
         h.on_wait = [&](std::size_t frame, std::uint64_t) {
@@ -55,7 +55,6 @@ void BM_KeyToRedrawnList(benchmark::State& state)
     double per_key_us = 0;
     for (auto _ : state) {
         pc::Headless h;
-        services::reset_console();
         for (const auto& k : ks)
             h.press(k);
         h.press(pc::keys::Esc);
@@ -84,7 +83,6 @@ void BM_KeyRedrawToTerminal(benchmark::State& state)
     std::vector<pc::Frame> frames;
     {
         pc::Headless h;
-        services::reset_console();
         for (const auto& k : walk(52))
             h.press(k);
         h.press(pc::keys::Esc);

@@ -1,26 +1,50 @@
-// The terminal renderer on the display's own load: a 250-line art-like
-// picture (runs of 4 to 12 cells of one colour, in CP437 blocks and shades)
-// in 256-colour mode, scrolled one line per frame down to its end and back
-// up, as the display does.
+// The terminal renderer on the display's own load: pictures scrolled one
+// line per frame down to their end and back up, as the display does.
 //
-// Counters of render_scroll, per shown frame:
-//   bytes          what the renderer sent
-//   bytes_one_row  drawing only the row that came in, over a terminal that
-//                  already shows the other 24 (the least any renderer sends)
-//   bytes_redraw   drawing every cell
-//   ratio          bytes / bytes_one_row
-//   scroll_bytes   bytes - bytes_one_row: what scrolling itself cost
-//   median_us      median CPU time of one render call
+// render_scroll is a synthetic 250-line picture (runs of 4 to 12 cells of one
+// colour in CP437 blocks, shades and blanks) in 256 colours;
+// render_scroll/MODE the same in another mode or at 80x24.
+// render_piece/NAME/MODE is a piece of the demo pack, loaded from pack/ as
+// the viewer loads it, over one whole down-and-up cycle; render_pack/MODE is
+// every piece of the pack one after the other in one renderer, as a session
+// that views them all would.
+//
+// Counters, per scrolled frame:
+//   bytes      what the renderer sent
+//   floor      the least a renderer could send for the frame, the lesser of
+//              two: the row that came in drawn over a terminal that already
+//              shows the other rows and, at that row, what a scroll leaves
+//              (with bce, blanks in the background that serves best;
+//              without, the terminal's default colours), the scroll itself
+//              for free; and the frame drawn in place
+//   one_row    the row that came in drawn over the old frame's row there: a
+//              bound no scroll reaches (the scroll erases that row), lower
+//              than the floor where the art repeats from row to row, as a
+//              tower does
+//   ratio      bytes / floor
+//   us         CPU time of one render call (us_median: the median one)
+//   frames     frames in one cycle
 // render_unchanged: the same frame again, which must send 0 bytes.
+//
+// The terminal is an xterm-like one: erasing fills with the pen's background
+// (the "nobce" cases: a terminal that does not say so, such as tmux or
+// screen); the "80x24" ones show rows 0-23 of the screen, as a terminal one
+// row short does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
+#include "pc/inspect.h"
 #include "pc/terminal/render.h"
+#include "services/services.h"
+#include "viewer/PAKSHOW.h"
 
 namespace {
 
@@ -31,7 +55,34 @@ using pc::term::Renderer;
 
 constexpr int lines = 250;
 
-std::vector<Cell> picture() {
+// ---- the frames ------------------------------------------------------------
+
+// A scrolling view: the first paint, then one frame per step of a whole
+// cycle, each with the rows that came in (+1: the bottom one, -1: the top).
+struct Cycle {
+    Frame first{};
+    std::vector<Frame> frames;
+    std::vector<int> steps;
+};
+
+Cycle cycle_of(const std::vector<Frame>& windows)
+{
+    Cycle c;
+    c.first = windows.front();
+    const int last = static_cast<int>(windows.size()) - 1;
+    for (int top = 1; top <= last; ++top) {
+        c.frames.push_back(windows[static_cast<std::size_t>(top)]);
+        c.steps.push_back(+1);
+    }
+    for (int top = last - 1; top >= 0; --top) {
+        c.frames.push_back(windows[static_cast<std::size_t>(top)]);
+        c.steps.push_back(-1);
+    }
+    return c;
+}
+
+std::vector<Cell> synthetic_picture()
+{
     static constexpr pc::byte glyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0xDD, 0xDE, 0x20};
     std::mt19937 rng(250);
     std::vector<Cell> p(lines * pc::screen_cols);
@@ -44,92 +95,274 @@ std::vector<Cell> picture() {
     return p;
 }
 
-Frame window(const std::vector<Cell>& p, int top) {
-    Frame f;
-    std::copy_n(p.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
-    return f;
+Cycle synthetic_cycle()
+{
+    const std::vector<Cell> p = synthetic_picture();
+    std::vector<Frame> windows;
+    for (int top = 0; top <= lines - pc::screen_rows; ++top) {
+        Frame f;
+        std::copy_n(p.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
+        windows.push_back(f);
+    }
+    return cycle_of(windows);
 }
 
-// Down to the end and back up: the tops of the frames the display shows.
-std::vector<Frame> scroll_frames() {
-    const std::vector<Cell> p = picture();
-    std::vector<Frame> frames;
-    for (int top = 0; top <= lines - pc::screen_rows; ++top) frames.push_back(window(p, top));
-    for (int top = lines - pc::screen_rows - 1; top > 0; --top) frames.push_back(window(p, top));
-    return frames;
+const std::string pack_dir = PAKSHOW_DEMO_PACK;
+
+// The pack's files in the menu's order.
+std::vector<std::string> pack_names()
+{
+    std::vector<std::string> names;
+    std::ifstream in(pack_dir + "/CATALOG.TXT");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos) continue;
+        names.push_back(line.substr(0, line.find('|')));
+    }
+    return names;
 }
 
-struct Baselines {
-    double one_row = 0, redraw = 0;
+// The piece as the display shows it: loaded by the viewer's own loader, each
+// frame put on the screen by PUTSCR. Empty when it does not scroll.
+Cycle piece_cycle(const std::string& name)
+{
+    viewer::reset_state();
+    services::FILE* f = services::fopen((pack_dir + "/" + name).c_str(), "r");
+    if (f == nullptr) return {};
+    viewer::load(f);
+    services::fclose(f);
+    const int last = MAXY < viewer::lines ? MAXY : viewer::lines - 1;
+    std::vector<Frame> windows;
+    for (int top = 0; top <= (last > 25 ? last - 24 : 0); ++top) {
+        PUTSCR(top, top + 24);
+        windows.push_back(pc::visible_frame());
+    }
+    if (windows.size() < 2) return {};
+    return cycle_of(windows);
+}
+
+// ---- the floor ---------------------------------------------------------------
+
+struct Terminal {
+    ColorMode mode;
+    bool bce;
+    // The commonest terminal of all is one row short: it shows rows 0-23.
+    int rows = pc::screen_rows;
 };
 
-// For each step: the bytes of the one new row alone, and of every cell.
-Baselines baselines(const std::vector<Frame>& frames) {
-    Baselines b;
+std::size_t bytes_for(Renderer& r, const Frame& f)
+{
     std::string out;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const Frame& before = frames[i];
-        const Frame& after = frames[(i + 1) % frames.size()];
-        // The row that comes in is the bottom one going down, the top one
-        // going up; over it the terminal still shows the old frame's row.
-        bool down = std::equal(after.begin(), after.end() - pc::screen_cols, before.begin() + pc::screen_cols);
-        std::size_t first = down ? pc::screen_cells - pc::screen_cols : 0;
+    r.render(f, true, out);
+    return out.size();
+}
+
+Renderer renderer_for(const Terminal& t, bool scrolling = true)
+{
+    pc::term::TermCaps caps;
+    caps.bce = t.bce;
+    caps.scroll_region = scrolling;
+    Renderer r(t.mode, true, caps);
+    if (t.rows != pc::screen_rows) r.set_geometry(pc::screen_cols, t.rows, 0, 0, pc::screen_cols, t.rows);
+    return r;
+}
+
+// What one frame of a cycle costs at best, by three measures, each the
+// bytes a fresh renderer sends for the frame over a terminal that already
+// shows every other row of it.
+struct Floors {
+    double floor = 0;    // the least of scrolling for free and drawing in place
+    double one_row = 0;  // the new row over the old frame's row there
+};
+
+Floors frame_floors(const Frame& before, const Frame& after, int step, const Terminal& t)
+{
+    Floors fl;
+    const std::size_t first = step > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
+    const auto at = [&](Frame& f) { return f.begin() + static_cast<std::ptrdiff_t>(first); };
+    // The row as a scroll leaves it: with bce, blanks in whichever
+    // background costs least afterwards; without, the terminal's default
+    // colours, which no cell of ours shows, so every cell is drawn.
+    std::size_t scrolled = ~std::size_t{0};
+    for (int bg = 0; bg < (t.bce ? 8 : 1); ++bg) {
         Frame others = after;
-        std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols,
-                    others.begin() + static_cast<std::ptrdiff_t>(first));
-        Renderer r(ColorMode::c256, true);
-        out.clear();
-        r.render(others, true, out);
-        b.redraw += static_cast<double>(out.size());
-        out.clear();
-        r.render(after, true, out);
-        b.one_row += static_cast<double>(out.size());
+        for (std::size_t j = first; j < first + pc::screen_cols; ++j)
+            others[j] = t.bce ? Cell{' ', static_cast<pc::byte>(bg << 4)}
+                              : Cell{static_cast<pc::byte>(after[j].ch == 0x01 ? 0x02 : 0x01), after[j].attr};
+        Renderer r = renderer_for(t);
+        bytes_for(r, others);
+        scrolled = std::min(scrolled, bytes_for(r, after));
     }
-    b.one_row /= static_cast<double>(frames.size());
-    b.redraw /= static_cast<double>(frames.size());
-    return b;
+    Renderer in_place = renderer_for(t, false);
+    bytes_for(in_place, before);
+    fl.floor = static_cast<double>(std::min(scrolled, bytes_for(in_place, after)));
+
+    Frame others = after;
+    std::copy_n(before.begin() + static_cast<std::ptrdiff_t>(first), pc::screen_cols, at(others));
+    Renderer one_row = renderer_for(t);
+    bytes_for(one_row, others);
+    fl.one_row = static_cast<double>(bytes_for(one_row, after));
+    return fl;
 }
 
-void BM_render_scroll(benchmark::State& state) {
-    const std::vector<Frame> frames = scroll_frames();
-    const Baselines base = baselines(frames);
-    Renderer r(ColorMode::c256, true);
+// The floors of every frame of a cycle, summed.
+Floors cycle_floors(const Cycle& c, const Terminal& t)
+{
+    Floors sum;
+    const Frame* before = &c.first;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        const Floors fl = frame_floors(*before, c.frames[i], c.steps[i], t);
+        sum.floor += fl.floor;
+        sum.one_row += fl.one_row;
+        before = &c.frames[i];
+    }
+    return sum;
+}
+
+// ---- the benchmarks ----------------------------------------------------------
+
+const char* mode_name(ColorMode m)
+{
+    switch (m) {
+    case ColorMode::truecolor: return "truecolor";
+    case ColorMode::c256: return "256";
+    case ColorMode::c16: return "16";
+    case ColorMode::c8: return "8";
+    case ColorMode::none: return "none";
+    }
+    return "?";
+}
+
+// Renders every frame of the cycles once per iteration, in one renderer that
+// starts from the first paint of the first.
+void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t)
+{
+    Floors floor;
+    std::size_t frames = 0;
+    for (const Cycle& c : cycles) {
+        const Floors fl = cycle_floors(c, t);
+        floor.floor += fl.floor;
+        floor.one_row += fl.one_row;
+        frames += c.frames.size();
+    }
+    if (frames == 0) {
+        state.SkipWithError("nothing scrolls");
+        return;
+    }
+    Renderer r = renderer_for(t);
     std::string out;
-    r.render(frames[0], true, out);
-    std::size_t next = 1, bytes = 0, shown = 0;
-    std::vector<double> us;
-    us.reserve(1 << 16);
+    r.render(cycles.front().first, true, out);
+    std::size_t bytes = 0, rendered = 0;
+    double ns = 0;
+    std::vector<float> each;
+    each.reserve(1 << 18);
     for (auto _ : state) {
-        out.clear();
-        auto t0 = std::chrono::steady_clock::now();
-        r.render(frames[next], true, out);
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(out.data());
-        if (us.size() < us.capacity()) us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        bytes += out.size();
-        ++shown;
-        next = (next + 1) % frames.size();
+        for (const Cycle& c : cycles) {
+            if (&c != &cycles.front() || rendered > 0) {
+                out.clear();
+                r.render(c.first, true, out);
+            }
+            for (const Frame& f : c.frames) {
+                out.clear();
+                const auto t0 = std::chrono::steady_clock::now();
+                r.render(f, true, out);
+                const auto t1 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(out.data());
+                const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+                ns += static_cast<double>(took);
+                if (each.size() < each.capacity()) each.push_back(static_cast<float>(took));
+                bytes += out.size();
+                ++rendered;
+            }
+        }
     }
-    std::nth_element(us.begin(), us.begin() + static_cast<std::ptrdiff_t>(us.size() / 2), us.end());
-    double per_frame = static_cast<double>(bytes) / static_cast<double>(shown);
+    const double per_frame = static_cast<double>(bytes) / static_cast<double>(rendered);
+    const double floor_per_frame = floor.floor / static_cast<double>(frames);
     state.counters["bytes"] = per_frame;
-    state.counters["bytes_one_row"] = base.one_row;
-    state.counters["bytes_redraw"] = base.redraw;
-    state.counters["ratio"] = per_frame / base.one_row;
-    state.counters["scroll_bytes"] = per_frame - base.one_row;
-    state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
+    state.counters["floor"] = floor_per_frame;
+    state.counters["ratio"] = per_frame / floor_per_frame;
+    state.counters["one_row"] = floor.one_row / static_cast<double>(frames);
+    state.counters["us"] = ns / 1000.0 / static_cast<double>(rendered);
+    std::nth_element(each.begin(), each.begin() + static_cast<std::ptrdiff_t>(each.size() / 2), each.end());
+    state.counters["us_median"] = each.empty() ? 0.0 : each[each.size() / 2] / 1000.0;
+    state.counters["frames"] = static_cast<double>(frames);
 }
-BENCHMARK(BM_render_scroll);
 
-void BM_render_unchanged(benchmark::State& state) {
-    const std::vector<Frame> frames = scroll_frames();
+
+const std::map<std::string, Cycle>& pieces()
+{
+    static const std::map<std::string, Cycle> all = [] {
+        std::map<std::string, Cycle> m;
+        for (const std::string& name : pack_names()) m[name] = piece_cycle(name);
+        return m;
+    }();
+    return all;
+}
+
+constexpr Terminal terminals[] = {
+    {ColorMode::c256, true},
+    {ColorMode::c16, true},
+    {ColorMode::truecolor, true},
+    {ColorMode::c256, false},
+    {ColorMode::c256, true, pc::screen_rows - 1},
+};
+
+std::string terminal_name(const Terminal& t)
+{
+    return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce") + (t.rows != pc::screen_rows ? "/80x24" : "");
+}
+
+// The synthetic picture in 256 colours at 80x25, and against it in 16
+// colours and one row short.
+const bool scroll_registered = [] {
+    constexpr Terminal cases[] = {{ColorMode::c256, true}, {ColorMode::c16, true},
+                                  {ColorMode::c256, true, pc::screen_rows - 1}};
+    for (const Terminal& t : cases) {
+        const std::string name = &t == &cases[0] ? "render_scroll" : "render_scroll/" + terminal_name(t);
+        benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& state) {
+            static const std::vector<Cycle> cycles{synthetic_cycle()};
+            run_cycles(state, cycles, t);
+        });
+    }
+    return true;
+}();
+
+// Registered at start from the catalogue; the pictures load when first run.
+const bool registered = [] {
+    const std::vector<std::string> names = pack_names();
+    for (const Terminal& t : terminals) {
+        for (const std::string& name : names) {
+            benchmark::RegisterBenchmark(("render_piece/" + name + "/" + terminal_name(t)).c_str(),
+                                         [name, t](benchmark::State& state) {
+                                             const Cycle& c = pieces().at(name);
+                                             if (c.frames.empty()) {
+                                                 state.SkipWithError("does not scroll");
+                                                 return;
+                                             }
+                                             run_cycles(state, {c}, t);
+                                         })
+                ->MinTime(0.05);
+        }
+        benchmark::RegisterBenchmark(("render_pack/" + terminal_name(t)).c_str(), [t](benchmark::State& state) {
+            std::vector<Cycle> all;
+            for (const std::string& name : pack_names())
+                if (const Cycle& c = pieces().at(name); !c.frames.empty()) all.push_back(c);
+            run_cycles(state, all, t);
+        })->MinTime(0.2);
+    }
+    return true;
+}();
+
+void BM_render_unchanged(benchmark::State& state)
+{
+    static const Cycle c = synthetic_cycle();
     Renderer r(ColorMode::c256, true);
     std::string out;
-    r.render(frames[7], true, out);
+    r.render(c.frames[7], true, out);
     std::size_t bytes = 0;
     for (auto _ : state) {
         out.clear();
-        r.render(frames[7], true, out);
+        r.render(c.frames[7], true, out);
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -11,7 +11,6 @@ source folder.
 """
 import os
 import random
-import shlex
 import shutil
 import signal
 import socket
@@ -22,23 +21,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session  # noqa: E402
-from common import PAKCAT, PAKSHOW, PACK, catalogue  # noqa: E402
+from tmuxlib import Shell  # noqa: E402
+from common import PAKCAT, PAKSHOW, PACK, Viewer, parse_cells, require, visible  # noqa: E402
 
 
 def random_bytes(size, seed=8):
     """Random bytes without Ctrl-Z, so the loader goes through all of them."""
     data = bytearray(random.Random(seed).randbytes(size))
     return bytes(data.replace(b"\x1a", b"\x1b"))
-
-
-def cell_dump(stdout):
-    """MAXY and the picture's lines as lists of (attribute, character)."""
-    lines = stdout.decode().splitlines()
-    maxy = int(lines[0].split()[1])
-    grid = [[(int(line[i:i + 2], 16), int(line[i + 2:i + 4], 16)) for i in range(0, 320, 4)]
-            for line in lines[1:]]
-    return maxy, grid
 
 
 def stored(grid):
@@ -60,7 +50,6 @@ def as_nobody():
     os.setuid(65534)
 
 
-@unittest.skipUnless(os.access(PAKCAT, os.X_OK), "pakcat is not built in PAKSHOW_BUILD")
 class PakcatHostile(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -135,7 +124,7 @@ class PakcatHostile(unittest.TestCase):
                     f.write(data)
                 r = self.pakcat(["HOSTILE.ANS"])
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
-                got_maxy, grid = cell_dump(r.stdout)
+                got_maxy, grid = parse_cells(r.stdout)
                 self.assertEqual(len(grid), 250)
                 self.assertEqual(got_maxy, maxy)
                 if text is not None:
@@ -146,139 +135,30 @@ class PakcatHostile(unittest.TestCase):
 
 # ---- pakshow in tmux ---------------------------------------------------------
 
-# The pane's modes that a program may change and must give back.
-PANE_FLAGS = ("alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag",
-              "mouse_any_flag", "mouse_button_flag", "mouse_all_flag", "mouse_standard_flag",
-              "mouse_sgr_flag", "mouse_utf8_flag", "origin_flag", "wrap_flag",
-              "scroll_region_upper", "scroll_region_lower")
 
-
-def tallest_entry():
-    """The entry whose picture scrolls furthest, with its lines as pakcat prints them."""
-    best = None
-    for index, (_, name) in enumerate(catalogue()):
-        path = os.path.join(PACK, name)
-        if not os.path.isfile(path):
-            continue
-        r = subprocess.run([PAKCAT, "--color=none", path], capture_output=True, timeout=30,
-                           env={"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "")})
-        lines = r.stdout.decode("utf-8").split("\n")[:-1]
-        if best is None or len(lines) > len(best[1]):
-            best = (index, lines)
-    return best
-
-
-def visible(screen):
-    """What a person sees of a screen: a blank's foreground colour is not seen,
-    and a renderer may leave any there."""
-    return [[(c.ch, c.bg, c.reverse) + ((c.fg, c.bold, c.blink) if c.ch.strip() else ())
-             for c in row] for row in screen.rows]
-
-
-class Viewer:
-    """What pakshow shows in a tmux session: the menu's selection, and which
-    window of the pack's tallest picture is on screen."""
-
-    def __init__(self, session):
-        self.s = session
-        self.names = [display for display, _ in catalogue()]
-        self.tall, self.picture = tallest_entry()
-        self.lines = [line.rstrip() for line in self.picture]
-        assert len(self.lines) > 25, "the demo pack has no picture taller than the screen"
-
-    def selected(self):
-        """The entry on the list's highlighted row, or None when no menu shows."""
-        rows = self.s.text().split("\n")
-        name = rows[16][7:19] if len(rows) > 16 and self.s.size() == (80, 25) else ""
-        return self.names.index(name) if name in self.names else None
-
-    def wait_selected(self, entry, timeout=5.0):
-        self.s.wait_until(lambda: self.selected() == entry, timeout=timeout,
-                          what="the menu with %s selected" % self.names[entry].strip())
-
-    def window(self):
-        """The picture line in the top row when the pane shows 25 consecutive
-        lines of the tall picture, else None."""
-        rows = [r.rstrip() for r in self.s.text().split("\n")[:25]]
-        if len(rows) < 25 or not any(rows):
-            return None
-        for m in range(0, len(self.lines) - 24):
-            if self.lines[m:m + 25] == rows:
-                return m
-        return None
-
-    def wait_scrolling(self, timeout=10.0):
-        """Two different windows of the picture, one after the other."""
-        first = self.s.wait_until(lambda: (self.window(),) if self.window() is not None else None,
-                                  timeout=timeout, what="the tall picture")[0]
-        self.s.wait_until(lambda: self.window() not in (None, first), timeout=timeout,
-                          what="the picture to scroll")
-
-    def open_tall_picture(self):
-        """From the menu at entry 0: select the tall picture and show it."""
-        self.s.send_keys(*["Down"] * self.tall)
-        self.wait_selected(self.tall)
-        self.s.send_keys("Enter")
-        self.wait_scrolling()
-
-
-@unittest.skipUnless(os.access(PAKSHOW, os.X_OK) and os.access(PAKCAT, os.X_OK),
-                     "pakshow and pakcat are not built in PAKSHOW_BUILD")
 class PakshowAbuse(unittest.TestCase):
     """pakshow started from a plain shell in the pane, as a person starts it,
     so that what it leaves behind is what the next command gets."""
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
         self.pack = os.path.join(self.tmp.name, "pack")
         shutil.copytree(PACK, self.pack)
-        # dash keeps no line editor between the program and the terminal: the
-        # modes read from outside are exactly the ones pakshow left.
-        self.s = Session("sh", cwd=self.pack, env={"ENV": None})
-        self.s.start()
-        self.v = Viewer(self.s)
+        self.s = Shell(cwd=self.pack)
+        self.s.start(self)
+        self.v = Viewer(self.s, self.pack)
         self.tall = self.v.tall
-        self.s.wait_until(lambda: self.s.text().strip() in ("$", "#"), what="the shell's prompt")
-        self.modes = self.s.tty_modes()
-        self.flags = self.pane_flags()
-        self.shell = self.s.pane_pid()
         self.pid = None
-        self.marks = 0
-
-    def tearDown(self):
-        self.s.kill()
-        self.tmp.cleanup()
-
-    # -- helpers --
-
-    def pane_flags(self):
-        return dict(zip(PANE_FLAGS, self.s.display(" ".join("#{%s}" % f for f in PANE_FLAGS)).split()))
 
     def start_pakshow(self):
-        self.s.send_text(shlex.quote(PAKSHOW))
-        self.s.send_keys("Enter")
-        self.pid = self.s.wait_until(lambda: (self.s.child_pids(self.shell) or [None])[0],
-                                     what="pakshow to start")
+        self.s.launch([PAKSHOW])
+        self.pid = self.s.program_pid()
         self.v.wait_selected(0)
-
-    def wait_ended(self, timeout=5.0):
-        self.s.wait_until(lambda: self.pid not in self.s.child_pids(self.shell), timeout=timeout,
-                          what="pakshow to end")
-
-    def assert_terminal_as_before(self):
-        self.assertEqual(self.pane_flags(), self.flags)
-        self.assertEqual(self.s.tty_modes(), self.modes)
-        # and the shell takes a command again (the echo differs from what is
-        # typed, so only the shell's answer is found)
-        self.marks += 1
-        self.s.send_text("echo mark-$((%d + 1))" % (1000 * self.marks))
-        self.s.send_keys("Enter")
-        self.s.wait_for_text("mark-%d" % (1000 * self.marks + 1))
 
     def quit_from_menu(self):
         self.s.send_keys("Escape")
-        self.wait_ended()
-        self.assert_terminal_as_before()
+        self.s.assert_restored(0)
 
     # -- the cases --
 
@@ -335,8 +215,7 @@ class PakshowAbuse(unittest.TestCase):
                         self.s.send_keys("C-c")  # as a person does it
                     else:
                         os.kill(self.pid, sig)
-                    self.wait_ended()
-                    self.assert_terminal_as_before()
+                    self.s.assert_restored(128 + sig)
 
     def test_suspend_and_resume_during_a_scroll(self):
         self.start_pakshow()
@@ -348,16 +227,9 @@ class PakshowAbuse(unittest.TestCase):
             self.v.window()), timeout=20, what="the picture in the middle of its course")
         self.s.send_keys("C-z")
 
-        def stopped():
-            try:
-                with open("/proc/%d/stat" % self.pid) as f:
-                    return f.read().rsplit(")", 1)[1].split()[0] == "T"
-            except OSError:
-                return False
-        self.s.wait_until(stopped, what="pakshow to stop")
+        self.s.wait_until(lambda: self.s.process_state(self.pid) == "T", what="pakshow to stop")
         # While it is stopped the shell has the terminal as it was.
-        self.s.wait_until(lambda: self.pane_flags() == self.flags, what="the pane's modes back")
-        self.assertEqual(self.s.tty_modes(), self.modes)
+        self.s.assert_shell_has_terminal()
         self.s.send_text("fg")
         self.s.send_keys("Enter")
         after = self.s.wait_until(lambda: (self.v.window(),) if self.v.window() is not None else None,
@@ -376,21 +248,15 @@ class PakshowAbuse(unittest.TestCase):
         self.v.open_tall_picture()
         self.v.wait_scrolling()
         self.s.send_keys("C-z")
-
         def state():
-            try:
-                with open("/proc/%d/stat" % self.pid) as f:
-                    return f.read().rsplit(")", 1)[1].split()[0]
-            except OSError:
-                return None
+            return self.s.process_state(self.pid)
         self.s.wait_until(lambda: state() == "T", what="pakshow to stop")
         self.s.send_text("bg")
         self.s.send_keys("Enter")
         # bg continues it; it finds the terminal taken and stops once more.
         time.sleep(0.5)
         self.s.wait_until(lambda: state() == "T", what="pakshow to stop again in the background")
-        self.assertEqual(self.pane_flags(), self.flags)
-        self.assertEqual(self.s.tty_modes(), self.modes)
+        self.s.assert_shell_has_terminal()
         self.s.send_text("fg")
         self.s.send_keys("Enter")
         self.s.wait_until(lambda: self.v.window() is not None, what="the picture repainted")
@@ -401,4 +267,5 @@ class PakshowAbuse(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    require(PAKCAT, PAKSHOW)
     unittest.main()

@@ -18,25 +18,22 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, rgb, samples  # noqa: E402
-from common import PAKSHOW, PACK, catalogue  # noqa: E402
+from tmuxlib import Shell, rgb, samples  # noqa: E402
+from common import PAKSHOW, PACK, PC_RGB, catalogue, require  # noqa: E402
 
 # The PC colours the pieces use, as the true-colour terminal shows them.
-WHITE, YELLOW, BROWN, BLACK = (255, 255, 255), (255, 255, 85), (170, 85, 0), (0, 0, 0)
+WHITE, YELLOW, BROWN, BLACK = PC_RGB[15], PC_RGB[14], PC_RGB[6], PC_RGB[0]
 
 # A depth mark on the diver's line: picture line = 14 + depth / 2.
 DEPTH = re.compile(r"\u251c\u2500(\d+)m")
 
 
-@unittest.skipUnless(os.access(PAKSHOW, os.X_OK), "pakshow is not built in PAKSHOW_BUILD")
 class DemoPack(unittest.TestCase):
     def setUp(self):
         self.names = [display for display, _ in catalogue()]
-        self.s = Session([os.path.abspath(PAKSHOW)], cwd=PACK, env={"COLORTERM": "truecolor"})
-        self.s.start()
-
-    def tearDown(self):
-        self.s.kill()
+        self.s = Shell(cwd=PACK, env={"COLORTERM": "truecolor"})
+        self.s.start(self)
+        self.s.launch([PAKSHOW])
 
     def fg(self, screen, x, y):
         return rgb(screen.cell(x, y).fg, WHITE)
@@ -118,8 +115,9 @@ class DemoPack(unittest.TestCase):
         s.send_keys("Escape")
         self.wait_selected("MIRAGE  .ANS")
         s.send_keys("Escape")
-        s.wait_until(s.pane_dead, what="pakshow to end")
+        s.assert_restored(0)
 
 
 if __name__ == "__main__":
+    require(PAKSHOW)
     unittest.main()

@@ -14,27 +14,14 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, rgb  # noqa: E402
-from common import SOURCE, BUILD, PAKSHOW, PAKGEN, PC_RGB, glyph  # noqa: E402
+from tmuxlib import Shell, rgb  # noqa: E402
+from common import SOURCE, BUILD, PAKSHOW, PAKGEN, PC_RGB, glyph, require  # noqa: E402
 
 BLACK, DARK_GREY, BRIGHT_WHITE = PC_RGB[0], PC_RGB[8], PC_RGB[15]
-
-
-# The shell stays in the pane afterwards, so that the terminal's state is
-# what the program left, not what tmux makes of a dead pane.
-WRAPPER = r"""#!/bin/sh
-trap : INT QUIT
-stty -g > "$DIR/before"
-"$@"
-echo $? > "$DIR/status"
-stty -g > "$DIR/after"
-exec sleep 60
-"""
 
 
 def pack_folder():
@@ -66,40 +53,9 @@ def in_field(x, y):
     return (12 <= y <= 20 and 7 <= x <= 18) or (y == 14 and 46 <= x <= 57) or (y == 15 and 46 <= x <= 69)
 
 
-class MenuRun:
-    """pakshow in a tmux pane, in the pack folder, under a wrapper that
-    records the terminal's modes before and after it and its exit status."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="pakshow-menu-")
-        wrapper = os.path.join(self.dir, "run.sh")
-        with open(wrapper, "w") as f:
-            f.write(WRAPPER)
-        self.session = Session(["/bin/sh", wrapper, PAKSHOW], cwd=PACK,
-                               env={"DIR": self.dir, "COLORTERM": "truecolor"})
-
-    def __enter__(self):
-        self.started = time.monotonic()
-        self.session.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.session.kill()
-
-    def file(self, name):
-        try:
-            with open(os.path.join(self.dir, name)) as f:
-                return f.read().strip()
-        except OSError:
-            return None
-
-
 class Menu(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for path in (PAKSHOW, PAKGEN):
-            if not os.access(path, os.X_OK):
-                raise unittest.SkipTest(f"{path} is not built")
         cls.rows = catalogue()
         with open(os.path.join(PACK, "MENU.BIN"), "rb") as f:
             cls.image = f.read(4000)
@@ -157,10 +113,10 @@ class Menu(unittest.TestCase):
                     self.assertEqual(rgb(c.fg), PC_RGB[attr & 15], f"menu cell {x},{y} colour")
 
     def test_menu_walk_and_esc(self):
-        with MenuRun() as run:
-            s = run.session
+        with Shell(cwd=PACK, env={"COLORTERM": "truecolor"}) as s:
+            s.launch([PAKSHOW])
             sc = self.wait_selected(s, 0, timeout=10)
-            first_frame = time.monotonic() - run.started
+            first_frame = time.monotonic() - s.launched
             self.assert_colours(sc, 0)
             self.assert_image_elsewhere(sc)
 
@@ -192,16 +148,7 @@ class Menu(unittest.TestCase):
             capture = (time.monotonic() - t0) / 10
 
             s.send_keys("Escape")
-            s.wait_until(lambda: run.file("after"), 5, what="the program to end")
-            self.assertEqual(run.file("status"), "0")
-            self.assertEqual(run.file("before"), run.file("after"), "terminal modes differ after the program")
-            flags = ("alternate_on", "cursor_flag", "mouse_any_flag", "mouse_sgr_flag")
-            want = {"alternate_on": False, "cursor_flag": True, "mouse_any_flag": False, "mouse_sgr_flag": False}
-            try:
-                s.wait_until(lambda: all(s.flag(f) == want[f] for f in flags), 3, what="the terminal restored")
-            except AssertionError:
-                pass
-            self.assertEqual({f: s.flag(f) for f in flags}, want)
+            s.assert_restored(0)
             # Back on the main screen, which holds nothing of the menu.
             self.assertIsNone(s.screen().find(self.rows[0][0]))
 
@@ -217,4 +164,5 @@ class Menu(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    require(PAKSHOW, PAKGEN)
     unittest.main()

@@ -15,20 +15,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, xterm256_rgb  # noqa: E402
-from common import PAKCAT, PACK, PC_RGB, glyph  # noqa: E402
+from tmuxlib import Shell, xterm256_rgb  # noqa: E402
+from common import PAKCAT, PACK, PC_RGB, glyph, pakcat_cells, require  # noqa: E402
 
 # A piece of every colour with bold and blink, and the glyph chart.
 PIECES = ["PALETTE.ANS", "CP437.ANS"]
-
-
-def cell_dump(piece):
-    r = subprocess.run([PAKCAT, "--cells", piece], cwd=PACK, capture_output=True, timeout=20)
-    assert r.returncode == 0, r.stderr
-    lines = r.stdout.decode("ascii").splitlines()
-    maxy = int(lines[0].split()[1])
-    return maxy, [[(int(line[i:i + 2], 16), int(line[i + 2:i + 4], 16)) for i in range(0, 320, 4)]
-                  for line in lines[1:maxy + 2]]
 
 
 def exact(shown, want):
@@ -48,22 +39,18 @@ TERMINALS = [
 ]
 
 
-@unittest.skipUnless(os.access(PAKCAT, os.X_OK), "pakcat is not built in PAKSHOW_BUILD")
 class PakcatInTmux(unittest.TestCase):
     def test_pieces_show_their_glyphs_and_colours(self):
         for piece in PIECES:
-            maxy, grid = cell_dump(piece)
+            maxy, grid = pakcat_cells(piece, cwd=PACK)
             for name, env, colour_ok in TERMINALS:
                 with self.subTest(piece=piece, terminal=name):
-                    # tmux can drop the last output of a pane whose program
-                    # ends at once, so a shell stays in the pane and says
-                    # when pakcat has ended, on the line below the picture
-                    command = ["sh", "-c", '"$0" "$1"; echo "pakcat ended: $?"; exec sleep 60',
-                               os.path.abspath(PAKCAT), piece]
-                    with Session(command, width=80, height=maxy + 3, env=env, cwd=PACK) as s:
-                        s.wait_for_text("pakcat ended: ")
+                    # Room below the picture for the shell's lines after it;
+                    # its answer there also says all of pakcat's output is in.
+                    with Shell(width=80, height=maxy + 5, env=env, cwd=PACK) as s:
+                        s.launch([PAKCAT, piece])
+                        s.assert_restored(0)
                         screen = s.screen()
-                    self.assertEqual(screen.text(maxy + 1).rstrip(), "pakcat ended: 0")
                     for y in range(maxy + 1):
                         self.assertEqual(screen.text(y), "".join(glyph(ch) for _, ch in grid[y]),
                                          "line %d" % y)
@@ -77,4 +64,5 @@ class PakcatInTmux(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    require(PAKCAT)
     unittest.main()

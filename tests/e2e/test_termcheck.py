@@ -2,9 +2,9 @@
 and colour as the PC shows it, blink on a timer while it waits for a key, and
 the terminal given back exactly as it was on every way out.
 
-The program runs under a small shell script that records `stty -g` before
-and after it and its exit status, so "restored" is checked from the
-program's own terminal, not guessed from the screen.
+The program is started from a shell in the pane, as a person starts it, and
+"restored" is checked from the terminal itself (its modes, the pane's modes,
+the shell taking the next command), not guessed from the screen.
 """
 
 import os
@@ -13,86 +13,46 @@ import select
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session, rgb, samples  # noqa: E402
-from common import TERMCHECK, PC_RGB, glyph  # noqa: E402
+from tmuxlib import Shell, rgb, samples  # noqa: E402
+from common import TERMCHECK, PC_RGB, glyph, require  # noqa: E402
 
 HEX = "0123456789ABCDEF"
 
 
-WRAPPER = r"""#!/bin/sh
-# Record the terminal's modes around the program and its exit status. The
-# traps keep this shell alive through a Ctrl-C or Ctrl-\ meant for the
-# program; they are not inherited by it.
-trap : INT QUIT
-ulimit -c 0
-stty -g > "$DIR/before"
-"$@"
-echo $? > "$DIR/status"
-stty -g > "$DIR/after"
-# A dead pane is no longer the terminal the program left: stay.
-exec sleep 300
-"""
-
-
 class TermcheckRun:
-    """termcheck in a tmux pane under the recording wrapper."""
+    """termcheck started from a shell in a tmux pane."""
 
-    def __init__(self, env=None, width=80, height=25):
-        self.dir = tempfile.mkdtemp(prefix="termcheck-")
-        wrapper = os.path.join(self.dir, "run.sh")
-        with open(wrapper, "w") as f:
-            f.write(WRAPPER)
-        os.chmod(wrapper, 0o755)
-        full_env = {"DIR": self.dir}
-        full_env.update(env or {})
-        self.session = Session(["/bin/sh", wrapper, TERMCHECK], width=width, height=height, env=full_env)
+    def __init__(self, env=None, width=80, height=25, job_control=True):
+        self.session = Shell(width=width, height=height, env=env, job_control=job_control)
 
     def __enter__(self):
         self.session.start()
+        self.session.launch([TERMCHECK])
         return self
 
     def __exit__(self, *exc):
         self.session.kill()
 
-    def file(self, name):
-        try:
-            with open(os.path.join(self.dir, name)) as f:
-                return f.read().strip()
-        except OSError:
-            return None
-
     def wait_drawn(self):
         return self.session.wait_for_text("press a key")
 
     def pid(self):
-        """The program's pid (the wrapper's child)."""
-        return self.session.wait_until(lambda: self.session.child_pids(), what="the program to start")[0]
+        return self.session.program_pid()
 
     def wait_ended(self, timeout=5.0):
-        return self.session.wait_until(lambda: self.file("after"), timeout, what="the program to end")
+        self.session.wait_ended(timeout)
 
 
 class Restored:
-    """Checks that a run left the terminal as it found it."""
+    """Checks of the terminal while the program has it, and after."""
 
     def assert_restored(self, run, status):
-        s = run.session
-        self.assertEqual(run.file("status"), str(status), "exit status")
-        self.assertEqual(run.file("before"), run.file("after"), "terminal modes differ after the program")
-        # tmux reads the program's last bytes in its own time.
-        flags = ("alternate_on", "cursor_flag", "mouse_any_flag", "mouse_sgr_flag")
-        want = {"alternate_on": False, "cursor_flag": True, "mouse_any_flag": False, "mouse_sgr_flag": False}
-        try:
-            s.wait_until(lambda: all(s.flag(f) == want[f] for f in flags), timeout=3, what="the terminal restored")
-        except AssertionError:
-            pass
-        self.assertEqual({f: s.flag(f) for f in flags}, want, "the terminal's state after the program")
+        run.session.assert_restored(status)
 
     def assert_taken(self, run):
         s = run.session
@@ -110,7 +70,7 @@ class Screen(unittest.TestCase, Restored):
         with TermcheckRun({"COLORTERM": "truecolor"}) as run:
             run.wait_drawn()
             self.assert_taken(run)
-            self.assertNotEqual(run.session.tty_modes(), run.file("before"), "terminal still in its own modes")
+            self.assertNotEqual(run.session.tty_modes(), run.session.modes, "terminal still in its own modes")
             sc = run.session.screen()
 
             title = sc.text(0)
@@ -190,9 +150,8 @@ class WaysOut(unittest.TestCase, Restored):
                 run.wait_drawn()
                 pressed = time.monotonic()
                 run.session.send_keys(key)
-                run.session.wait_until(lambda: run.file("status"), what="the program to end")
-                self.assertLess(time.monotonic() - pressed, 1.0)
                 run.wait_ended()
+                self.assertLess(time.monotonic() - pressed, 1.0)
                 self.assert_restored(run, 0)
 
     def test_signals_restore_then_kill(self):
@@ -204,6 +163,11 @@ class WaysOut(unittest.TestCase, Restored):
             ("a crash", signal.SIGSEGV, None),
             ("an abort", signal.SIGABRT, None),
         ]
+        # Every other signal whose default ends the process.
+        for sig in ("SIGUSR1", "SIGUSR2", "SIGALRM", "SIGXCPU", "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGSYS",
+                    "SIGTRAP", "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGPIPE", "SIGRTMIN", "SIGRTMAX"):
+            cases.append((sig, getattr(signal, sig), None))
+        cases.append(("SIGRTMIN+5", signal.SIGRTMIN + 5, None))
         for name, sig, key in cases:
             with self.subTest(name), TermcheckRun() as run:
                 run.wait_drawn()
@@ -213,6 +177,17 @@ class WaysOut(unittest.TestCase, Restored):
                     os.kill(run.pid(), sig)
                 run.wait_ended()
                 self.assert_restored(run, 128 + sig)
+
+    def test_signals_the_parent_ignored_stay_ignored(self):
+        with Shell() as shell:
+            shell.launch(["sh", "-c", "trap '' USR1 TERM ALRM; exec \"$0\"", TERMCHECK])
+            shell.wait_for_text("press a key")
+            for sig in (signal.SIGUSR1, signal.SIGTERM, signal.SIGALRM):
+                os.kill(shell.program_pid(), sig)
+            time.sleep(0.3)
+            self.assertFalse(shell.ended(), "an ignored signal ended the program")
+            shell.send_keys("q")
+            shell.assert_restored(0)
 
     def test_terminal_events_are_not_keys(self):
         with TermcheckRun() as run:
@@ -224,53 +199,38 @@ class WaysOut(unittest.TestCase, Restored):
                 b"\x1b[?62;22c"  # device attributes
             )
             time.sleep(0.4)
-            self.assertIsNone(run.file("status"), "a terminal event ended the program")
+            self.assertFalse(run.session.ended(), "a terminal event ended the program")
             self.assertTrue(run.session.flag("alternate_on"))
             run.session.send_keys("Enter")
             run.wait_ended()
             self.assert_restored(run, 0)
 
     def test_suspend_restores_and_resume_repaints(self):
-        # Under a job-control shell, as a person would: Ctrl-Z, then fg. The
-        # program is the job itself, as when a person types its name.
-        run = TermcheckRun()
-        shell = Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], env={"DIR": run.dir})
-        run.session = shell
-        with shell:
-            shell.wait_until(lambda: shell.text().strip(), what="the shell's prompt")
-            shell.send_text("stty -g > $DIR/before")
-            shell.send_keys("Enter")
-            shell.wait_until(lambda: run.file("before"), what="the modes before")
-            shell.send_text(TERMCHECK)
-            shell.send_keys("Enter")
+        # Under a job-control shell, as a person would: Ctrl-Z, then fg.
+        with TermcheckRun() as run:
+            shell = run.session
             run.wait_drawn()
             self.assert_taken(run)
-            (pid,) = shell.child_pids()
+            pid = run.pid()
 
             shell.send_keys("C-z")
             shell.wait_until(lambda: "Stopped" in shell.text(), what="the shell to report the job stopped")
-            self.assert_state(shell, alternate_on=False, cursor_flag=True, mouse_any_flag=False)
-            with open(f"/proc/{pid}/stat") as f:
-                self.assertEqual(f.read().rsplit(")", 1)[1].split()[0], "T", "the program is not stopped")
+            self.assertEqual(shell.process_state(pid), "T", "the program is not stopped")
+            shell.assert_shell_has_terminal()
 
-            shell.send_text("fg")
-            shell.send_keys("Enter")
+            shell.type_line("fg")
             run.wait_drawn()
             self.assert_taken(run)
             sc = shell.screen()
             self.assertEqual(sc.cell(8 + 2 * (0x41 % 32), 2 + 0x41 // 32).ch, "A", "not repainted")
             shell.send_keys("q")
-            shell.wait_until(lambda: not shell.child_pids(), what="the program to end")
             # fg's status is the job's.
-            shell.send_text("echo $? > $DIR/status; stty -g > $DIR/after")
-            shell.send_keys("Enter")
-            run.wait_ended()
             self.assert_restored(run, 0)
 
     def test_suspend_without_job_control_goes_on(self):
         # No shell can resume an orphaned process group, so the system
         # ignores the stop: the program must take the terminal back and go on.
-        with TermcheckRun() as run:
+        with TermcheckRun(job_control=False) as run:
             run.wait_drawn()
             run.session.send_keys("C-z")
             time.sleep(0.3)
@@ -280,27 +240,26 @@ class WaysOut(unittest.TestCase, Restored):
             run.wait_ended()
             self.assert_restored(run, 0)
 
-    def assert_state(self, s, **want):
-        try:
-            s.wait_until(lambda: all(s.flag(f) == v for f, v in want.items()), timeout=3, what=str(want))
-        except AssertionError:
-            pass
-        self.assertEqual({f: s.flag(f) for f in want}, want)
-
-    def test_resize_notice_centring_and_back(self):
+    def test_resize_cut_notice_centring_and_back(self):
         with TermcheckRun() as run:
             run.wait_drawn()
             s = run.session
 
+            # Smaller: the top left part shows, the last row is the notice.
             s.resize(60, 20)
-            s.wait_until(lambda: "it is now 60x20" in s.text(), what="the size notice")
-            self.assertIn("Please make the terminal at least 80x25", s.text())
-            self.assertIsNone(s.screen().find("press a key"))
+            s.wait_until(lambda: "(now 60x20)" in s.text(), what="the size notice")
+            sc = s.screen()
+            self.assertEqual(sc.find("Terminal check"), (1, 0))
+            self.assertTrue(sc.text(19).startswith("Needs an 80x25 terminal (now 60x20); Esc leaves"), sc.text(19))
+            self.assertTrue(sc.cell(0, 19).reverse, "the notice is in reverse video")
+            self.assertIsNone(sc.find("press a key"), "cut at the right")
 
-            s.resize(30, 8)  # narrower than the notice: wrapped, still whole
-            s.wait_until(lambda: "30x8" in s.text(), what="the notice at 30x8")
-            words = " ".join(s.text().split())
-            self.assertIn("Please make the terminal at least 80x25; it is now 30x8.", words)
+            # Too small for any of it: the notice alone, and keys but Esc go nowhere.
+            s.resize(10, 4)
+            s.wait_until(lambda: " ".join(s.text().split()) == "Needs 80x25; Esc leaves", what="the notice alone")
+            s.send_keys("q")
+            time.sleep(0.3)
+            self.assertFalse(s.ended(), "a key typed at the notice alone reached the program")
 
             s.resize(100, 31)
             pos = s.wait_for_text("Terminal check")
@@ -309,8 +268,13 @@ class WaysOut(unittest.TestCase, Restored):
             for x, y in ((9, 3), (90, 3), (50, 2), (50, 28)):
                 self.assertEqual((sc.cell(x, y).ch, sc.cell(x, y).bg), (" ", None), f"margin cell {x},{y}")
 
-            s.resize(80, 25)
+            # One row short: rows 0-23 and nothing over them.
+            s.resize(80, 24)
             s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at the top left")
+            self.assertNotIn("Needs", s.text())
+            # Back to the size the shell had, so its scroll region is the one recorded.
+            s.resize(80, 25)
+            s.wait_until(lambda: s.screen().find("Terminal check") == (1, 0), what="the screen at 80x25")
             s.send_keys("q")
             run.wait_ended()
             self.assert_restored(run, 0)
@@ -364,6 +328,5 @@ class NotATerminal(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if not os.access(TERMCHECK, os.X_OK):
-        sys.exit(f"{TERMCHECK} is not built (set PAKSHOW_BUILD to the build folder)")
+    require(TERMCHECK)
     unittest.main(verbosity=2)

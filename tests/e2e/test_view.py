@@ -5,8 +5,9 @@ In the copy, the third entry's file is a tall picture of numbered lines of
 our own, so that every screen says which line stands in its top row, and the
 fourth entry's file is taken away. Enter on the third shows the picture and
 it scrolls, one line per frame; Down ends the display and the menu acts on
-the Down; Enter on the fourth, whose file is gone, brings the whole menu back
-by itself with the same entry selected.
+the Down; Enter on the fourth, whose file is gone, brings the menu back by
+itself with the same entry selected, under a notice on the last row that
+names the file, and then the whole menu once the notice has gone.
 
 Run with PAKSHOW_BUILD naming the build folder and PAKSHOW_SOURCE the
 source folder.
@@ -20,8 +21,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Session  # noqa: E402
-from common import PAKSHOW, PACK, SOURCE, catalogue  # noqa: E402
+from tmuxlib import Shell  # noqa: E402
+from common import PAKSHOW, PACK, catalogue, require, visible  # noqa: E402
 
 
 TALL = 2      # the entry whose file becomes our picture
@@ -40,7 +41,6 @@ def numbered_picture():
     return "\r\n".join(out).encode("ascii")
 
 
-@unittest.skipUnless(os.access(PAKSHOW, os.X_OK), "pakshow is not built in PAKSHOW_BUILD")
 class View(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -49,6 +49,7 @@ class View(unittest.TestCase):
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
         self.pack = os.path.join(self.tmp.name, "pack")
         shutil.copytree(PACK, self.pack)
         with open(os.path.join(self.pack, self.entries[TALL][1]), "wb") as f:
@@ -56,12 +57,9 @@ class View(unittest.TestCase):
         missing = os.path.join(self.pack, self.entries[MISSING][1])
         if os.path.exists(missing):
             os.remove(missing)
-        self.s = Session([os.path.abspath(PAKSHOW)], cwd=self.pack)
-        self.s.start()
-
-    def tearDown(self):
-        self.s.kill()
-        self.tmp.cleanup()
+        self.s = Shell(cwd=self.pack)
+        self.s.start(self)
+        self.s.launch([PAKSHOW])
 
     # -- what the pane shows --
 
@@ -130,7 +128,7 @@ class View(unittest.TestCase):
         self.assertIsNone(LABEL.match(rows[0]), "the picture is still on the screen")
 
         self.s.send_keys("Escape")
-        self.s.wait_until(self.s.pane_dead, what="pakshow to end")
+        self.s.assert_restored(0)
 
     def test_missing_file_returns_to_the_menu_by_itself(self):
         self.wait_selected(0)
@@ -140,14 +138,14 @@ class View(unittest.TestCase):
         before = self.s.screen()
 
         self.s.send_keys("Enter")
-        # The screen goes black for a moment at most; then the whole menu is
-        # back, cell for cell, and stays, with no key pressed.
-        def menu_back():
-            now = self.s.screen()
-            return all(now.rows[y][x].ch == before.rows[y][x].ch and
-                       now.rows[y][x].same_look(before.rows[y][x])
-                       for y in range(25) for x in range(80))
-        self.s.wait_until(menu_back, what="the whole menu again")
+        # The screen goes black for a moment at most; then the menu is back,
+        # cell for cell as it is seen, and stays, with no key pressed: at
+        # once above the notice, and whole once it has gone.
+        def menu_back(rows=25):
+            return visible(self.s.screen())[:rows] == visible(before)[:rows]
+        self.s.wait_until(lambda: menu_back(24) and self.entries[MISSING][1] in self.s.screen().text(24),
+                          what="the menu again, with the notice")
+        self.s.wait_until(menu_back, timeout=6, what="the whole menu again")
         time.sleep(0.5)
         self.assertTrue(menu_back(), "the menu did not stay")
         self.assertEqual(self.selected(), MISSING)
@@ -156,8 +154,9 @@ class View(unittest.TestCase):
         self.s.send_keys("Up")
         self.wait_selected(MISSING - 1)
         self.s.send_keys("Escape")
-        self.s.wait_until(self.s.pane_dead, what="pakshow to end")
+        self.s.assert_restored(0)
 
 
 if __name__ == "__main__":
+    require(PAKSHOW)
     unittest.main()

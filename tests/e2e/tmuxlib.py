@@ -22,15 +22,21 @@ rgb() turns any of them into (r, g, b) with xterm's default palette.
 Waiting is always bounded: wait_until() raises WaitTimeout after its
 timeout, with the last screen in the message, so a test fails and never
 hangs.
+
+A program is best started from a Shell, as a person starts it; its
+assert_restored() is the one check that the terminal was given back. Pass
+the test case to start() so that the server is killed however the test ends.
 """
 
 from __future__ import annotations
 
+import atexit
 import os
 import re
 import shlex
 import shutil
 import subprocess
+import tempfile
 import time
 import unicodedata
 import uuid
@@ -285,6 +291,16 @@ def rgb(color: Color, default: tuple = None) -> Optional[tuple]:
 
 # ---- the session ------------------------------------------------------------
 
+# Servers not killed yet. Whatever way a run ends (an error in setUpClass, a
+# script that stops half way), none outlives it.
+_live: set = set()
+
+
+@atexit.register
+def _kill_left_servers() -> None:
+    for session in list(_live):
+        session.kill()
+
 
 def _base_env(extra: Optional[dict]) -> dict:
     env = {
@@ -342,27 +358,40 @@ class Session:
     def __exit__(self, *exc) -> None:
         self.kill()
 
-    def start(self) -> None:
+    def start(self, owner=None) -> None:
+        """Start the server and the pane. owner, a unittest.TestCase, gets the
+        server's kill as a cleanup at once, so that nothing that fails later in
+        its setUp (where tearDown is not run) can leave the server behind."""
         env_args = []
         for k, v in self.env.items():
             env_args += ["-e", f"{k}={v}"]
         cwd_args = ["-c", self.cwd] if self.cwd else []
-        self._run(
-            "-f", "/dev/null", "start-server", ";",
-            "set-option", "-g", "default-terminal", self.term, ";",
-            "set-option", "-g", "status", "off", ";",
-            "set-option", "-g", "remain-on-exit", "on" if self.remain else "off", ";",
-            "set-option", "-g", "history-limit", "0", ";",
-            "set-option", "-sg", "escape-time", "0", ";",
-            "new-session", "-d", "-s", "main", "-x", str(self.width), "-y", str(self.height),
-            *cwd_args, *env_args, self.command,
-            server_env=self.env,
-        )  # fmt: skip
+        # Marked started before tmux is asked, so that a server that came up
+        # while the command failed is still killed.
         self.started = True
+        _live.add(self)
+        if owner is not None:
+            owner.addCleanup(self.kill)
+        try:
+            self._run(
+                "-f", "/dev/null", "start-server", ";",
+                "set-option", "-g", "default-terminal", self.term, ";",
+                "set-option", "-g", "status", "off", ";",
+                "set-option", "-g", "remain-on-exit", "on" if self.remain else "off", ";",
+                "set-option", "-g", "history-limit", "0", ";",
+                "set-option", "-sg", "escape-time", "0", ";",
+                "new-session", "-d", "-s", "main", "-x", str(self.width), "-y", str(self.height),
+                *cwd_args, *env_args, self.command,
+                server_env=self.env,
+            )  # fmt: skip
+        except BaseException:
+            self.kill()
+            raise
 
     def kill(self) -> None:
         if self.started:
             self.started = False
+            _live.discard(self)
             subprocess.run([TMUX, "-L", self.socket, "kill-server"], capture_output=True, timeout=10)
 
     def _run(self, *args: str, server_env: Optional[dict] = None, check: bool = True) -> str:
@@ -485,3 +514,148 @@ def samples(session: Session, seconds: float, interval: float = 0.02) -> Iterabl
     while time.monotonic() - start < seconds:
         yield time.monotonic() - start, session.screen()
         time.sleep(interval)
+
+
+# ---- programs started from a shell -----------------------------------------
+
+# The pane's modes a program may change and must give back.
+PANE_FLAGS = ("alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag",
+              "mouse_any_flag", "mouse_button_flag", "mouse_all_flag", "mouse_standard_flag",
+              "mouse_sgr_flag", "mouse_utf8_flag", "origin_flag", "wrap_flag",
+              "scroll_region_upper", "scroll_region_lower")
+
+# The shell's start-up file. A program is started by run(), which marks that
+# the shell is past it once it ends or stops (a Ctrl-C that ends it ends run()
+# too, without the mark; by then it has been seen as the shell's child).
+# Each run starts on a cleared screen, its first line row 0.
+SHELL_INIT = r"""ulimit -c 0
+run() {
+    printf '\033[H\033[2J'
+    "$@"
+    _status=$?
+    : > "$RUN_DIR/past"
+    return "$_status"
+}
+"""
+
+
+class Shell(Session):
+    """A plain shell in a tmux pane, from which programs are started as a
+    person starts them (the program is the shell's job itself), so that what
+    a program leaves behind is what the next command gets.
+
+    The shell is dash: it keeps no line editor between the program and the
+    terminal, so the modes read from outside are exactly the ones the program
+    left. With job_control off, a program runs in the shell's orphaned
+    process group, where the system discards Ctrl-Z's stop.
+
+        with Shell(cwd=PACK) as sh:         # or sh.start(self) in a setUp
+            sh.launch([PAKSHOW])
+            ...
+            sh.send_keys("Escape")
+            sh.assert_restored(0)
+    """
+
+    def __init__(self, width: int = 80, height: int = 25, env: Optional[dict] = None,
+                 cwd: Optional[str] = None, term: str = "tmux-256color", job_control: bool = True):
+        self.dir = tempfile.mkdtemp(prefix="pakshow-e2e-")
+        init = os.path.join(self.dir, "init")
+        with open(init, "w") as f:
+            f.write(SHELL_INIT + ("" if job_control else "set +m\n"))
+        shell_env = {"ENV": init, "RUN_DIR": self.dir}
+        shell_env.update(env or {})
+        super().__init__(["sh"], width=width, height=height, env=shell_env, cwd=cwd, term=term)
+        self.marks = 0
+        self.launched = None
+
+    def start(self, owner=None) -> None:
+        super().start(owner)
+        try:
+            self.shell = self.pane_pid()
+            self.wait_until(lambda: self.text().strip() in ("$", "#"), what="the shell's prompt")
+            self.answers()
+            self.modes = self.tty_modes()
+            self.flags = self.pane_flags()
+        except BaseException:
+            self.kill()
+            raise
+
+    def kill(self) -> None:
+        super().kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def type_line(self, line: str) -> None:
+        self.send_text(line)
+        self.send_keys("Enter")
+
+    # -- a program's run --
+
+    def launch(self, argv: Sequence[str]) -> None:
+        """Type the command that runs argv; back once the program has started
+        (or, quick as it may be, already ended)."""
+        past = os.path.join(self.dir, "past")
+        try:
+            os.remove(past)
+        except FileNotFoundError:
+            pass
+        self.launched = time.monotonic()
+        self.type_line("run " + shlex.join(argv))
+        self.wait_until(lambda: self.child_pids(self.shell) or os.path.exists(past), what="the program to start")
+
+    def program_pid(self, timeout: float = 5.0) -> int:
+        """The running program's pid."""
+        return self.wait_until(lambda: (self.child_pids(self.shell) or [None])[0], timeout,
+                               what="the program to start")
+
+    def process_state(self, pid: int) -> Optional[str]:
+        """The state letter of /proc/PID/stat ("T" when stopped); None once gone."""
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+
+    def ended(self) -> bool:
+        """The program has ended (a stopped one is still the shell's child)."""
+        return not self.child_pids(self.shell)
+
+    def wait_ended(self, timeout: float = 5.0) -> None:
+        self.wait_until(self.ended, timeout, what="the program to end")
+
+    # -- the terminal given back --
+
+    def pane_flags(self) -> dict:
+        return dict(zip(PANE_FLAGS, self.display(" ".join("#{%s}" % f for f in PANE_FLAGS)).split()))
+
+    def answers(self) -> int:
+        """The shell takes a command; the exit status of the last one before
+        it. The answer differs from what is typed, so only the shell's answer
+        is found."""
+        self.marks += 1
+        mark = 1000 * self.marks
+        self.type_line('echo "status $?, mark-$((%d + 1))."' % mark)
+        answer = re.compile(r"status (\d+), mark-%d\." % (mark + 1))
+        found = self.wait_until(lambda: answer.search(self.text()), what="the shell's answer")
+        return int(found.group(1))
+
+    def assert_restored(self, status: Optional[int] = 0, timeout: float = 5.0) -> None:
+        """The program ended with status (any, when None) and left the terminal
+        exactly as the shell had it."""
+        self.wait_ended(timeout)
+        got = self.assert_shell_has_terminal()
+        if status is not None:
+            assert got == status, f"exit status {got}, expected {status}"
+
+    def assert_shell_has_terminal(self) -> int:
+        """The terminal as the shell had it before the program (after it ended,
+        or while it is stopped): every mode flag of the pane, the tty's modes,
+        and a shell that takes the next command. The last command's status."""
+        # tmux reads the program's last bytes in its own time.
+        try:
+            self.wait_until(lambda: self.pane_flags() == self.flags, 3, what="the pane's modes back")
+        except WaitTimeout:
+            now = self.pane_flags()
+            raise AssertionError("pane modes left changed: " + ", ".join(
+                f"{k} {self.flags[k]} -> {now[k]}" for k in PANE_FLAGS if now[k] != self.flags[k])) from None
+        assert self.tty_modes() == self.modes, "the tty's modes differ from the shell's"
+        return self.answers()

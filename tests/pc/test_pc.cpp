@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "pc/headless.h"
+#include "pc/inspect.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 
 namespace {
@@ -86,22 +88,33 @@ TEST(Video, InstallPowersTheMachineOn)
 
 // ---- keyboard ------------------------------------------------------------
 
-TEST(Keyboard, FifteenKeysFitAndTheSixteenthIsDropped)
+TEST(Keyboard, TheBufferHoldsFifteenKeysInOrderAndDropsWhatComesWhenFull)
 {
+    // The BIOS buffer is 16 words with one always left free.
+    constexpr int bios_keys = 15;
     pc::Headless h;
-    // Twice round, so the ring's wrap is crossed.
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < pc::keyboard_capacity; ++i)
-            EXPECT_TRUE(pc::push_key({static_cast<pc::byte>('a' + i), static_cast<pc::byte>(i)}));
-        EXPECT_FALSE(pc::push_key(keys::Esc));
+    // Fills the buffer with numbered keys from `next` on; how many it took.
+    int next = 0;
+    const auto fill = [&next] {
+        int taken = 0;
+        while (taken <= 2 * bios_keys && pc::push_key({static_cast<pc::byte>(next), 1})) {
+            ++next;
+            ++taken;
+        }
+        return taken;
+    };
+    EXPECT_EQ(fill(), bios_keys);
+    // Taking some and filling again crosses the end of the ring: exactly as
+    // many fit again, and every key comes out in the order it went in.
+    int expect = 0;
+    for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(pc::read_key().ch, 'a' + i);
-        EXPECT_TRUE(pc::push_key(keys::Enter));
-        for (int i = 7; i < pc::keyboard_capacity; ++i)
-            EXPECT_EQ(pc::read_key().ch, 'a' + i);
-        EXPECT_EQ(pc::read_key(), keys::Enter);
-        EXPECT_FALSE(pc::key_waiting());
+            EXPECT_EQ(pc::read_key().ch, expect++);
+        EXPECT_EQ(fill(), 7) << "round " << round;
     }
+    while (pc::key_waiting())
+        EXPECT_EQ(pc::read_key().ch, expect++);
+    EXPECT_EQ(expect, next);
 }
 
 TEST(Keyboard, WithoutBackendKeysStillQueueButAnEmptyReadThrows)
@@ -134,7 +147,7 @@ TEST(Keyboard, UsKeyboardKeystrokes)
         {pc::ascii_key('\x7f'), {0, 0}},  {pc::ascii_key('\x01'), {0, 0}},
         {pc::ctrl_key('c'), {3, 46}},     {pc::ctrl_key('Z'), {26, 44}},
         {pc::alt_key('x'), {0, 45}},      {pc::alt_key('1'), {0, 120}},
-        {pc::alt_key('0'), {0, 129}},     {pc::alt_key('-'), {0, 0}},
+        {pc::alt_key('0'), {0, 129}},     {pc::alt_key('-'), {0, 130}},
         {pc::keys::f(1), {0, 59}},        {pc::keys::f(10), {0, 68}},
         {pc::keys::f(11), {0, 133}},      {pc::keys::f(12), {0, 134}},
         {pc::keys::f(13), {0, 0}},
@@ -354,27 +367,30 @@ TEST(Mouse, ResetReportsPositionsAndCountsMotionBetweenReports)
     EXPECT_EQ(dy, 170 - 192);
 }
 
-TEST(Mouse, TheShownPointerSwapsTheColoursOfItsCellInFramesOnly)
+TEST(Mouse, TheShownPointerInvertsTheColoursOfItsCellInFramesOnly)
 {
     pc::Headless h;
     h.has_mouse = true;
     pc::mouse_reset();
-    put_cell(3 * 80 + 2, 'M', 0x9E);  // blinking bright yellow on blue
+    // Blinking bright green on red: inverted it is cyan on brown (35h),
+    // where swapped colours would be red on green (24h).
+    put_cell(3 * 80 + 2, 'M', 0xCA);
     pc::mouse_report(2 * 8, 3 * 8, 0);
     pc::show();
-    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3).attr, 0x9E);  // hidden after a reset
+    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3).attr, 0xCA);  // hidden after a reset
 
     pc::mouse_show();
     pc::mouse_show();  // already shown: the counter stays at shown
     pc::show();
-    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3), (pc::Cell{'M', 0x61}));
-    EXPECT_EQ(pc::video(2 * (3 * 80 + 2) + 1), 0x9E);
+    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3), (pc::Cell{'M', 0x35}));
+    EXPECT_EQ(pc::cell_at(h.last_frame(), 3, 3), (pc::Cell{' ', 0x07}));
+    EXPECT_EQ(pc::video(2 * (3 * 80 + 2) + 1), 0xCA);
 
     pc::mouse_hide();
     pc::mouse_hide();
     pc::mouse_show();  // one show undoes one of the two hides only
     pc::show();
-    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3).attr, 0x9E);
+    EXPECT_EQ(pc::cell_at(h.last_frame(), 2, 3).attr, 0xCA);
     pc::mouse_show();
     EXPECT_TRUE(pc::mouse_pointer_visible());
 }

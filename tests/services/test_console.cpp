@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "pc/headless.h"
+#include "pc/inspect.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "services/services.h"
 
@@ -10,9 +12,9 @@ namespace {
 
 namespace keys = pc::keys;
 
+// Each test's machine is a new one, so nothing half-delivered carries over.
 class Console : public ::testing::Test {
 protected:
-    void SetUp() override { services::reset_console(); }
     pc::Headless h;
 };
 

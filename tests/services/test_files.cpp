@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -104,8 +105,15 @@ TEST_F(Files, TranslationHoldsAcrossTheReadBuffer)
         raw += line + "\r\n";
         want += line + "\n";
     }
-    for (std::size_t at = 4095; at < raw.size(); at += 4096)
-        raw.insert(at, "\r");
+    // Built chunk by chunk rather than by inserting into the middle, which
+    // g++ 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
+    std::string spread;
+    for (std::size_t from = 0; from < raw.size(); from += 4095) {
+        spread.append(raw, from, 4095);
+        if (from + 4095 < raw.size())
+            spread += '\r';
+    }
+    raw = std::move(spread);
     raw += "\x1a";
     raw += std::string(5000, 'J');
     write("BIG.ANS", raw);
@@ -137,6 +145,50 @@ TEST_F(Files, EndOfFileComesWithTheReadThatFindsNoData)
     EXPECT_EQ(services::fgetc(s), -1);
     EXPECT_NE(services::feof(s), 0);
     EXPECT_EQ(services::fclose(s), 0);
+}
+
+TEST_F(Files, DataEndsAtItsLimitForGood)
+{
+    struct Limited {
+        const char* name;
+        std::string raw;
+        std::uint64_t limit;
+        std::string delivered;
+    };
+    // clang-format off
+    const Limited cases[] = {
+        {"cut inside",              "ABCDEF",        4, "ABCD"},
+        {"CRs are not counted",     "A\r\nB\r\rCD", 4, "A\nBC"},
+        {"a Ctrl-Z first still ends", "AB\x1a" "CD", 4, "AB"},
+        {"no data at all",          "ABC",           0, ""},
+        {"a limit past the end",    "ABC",          99, "ABC"},
+    };
+    // clang-format on
+    for (const Limited& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("ART.ANS", c.raw);
+        FILE* s = services::fopen(path("ART.ANS").c_str(), "r");
+        ASSERT_NE(s, nullptr);
+        services::end_data_after(s, c.limit);
+        EXPECT_EQ(read_all(s), bytes_of(c.delivered));
+        EXPECT_NE(services::feof(s), 0);
+        services::clearerr(s);
+        EXPECT_EQ(services::fgetc(s), -1);
+        services::fclose(s);
+    }
+
+    // A pipe whose writer never closes: the limit is met without another
+    // read, which would wait for ever.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "ABCDEF", 6), 6);
+    FILE* s = services::open_descriptor(fds[0]);
+    ASSERT_NE(s, nullptr);
+    services::end_data_after(s, 6);
+    EXPECT_EQ(read_all(s), bytes_of("ABCDEF"));
+    services::fclose(s);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST_F(Files, AReadErrorStopsReadingUntilCleared)

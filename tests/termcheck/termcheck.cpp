@@ -11,6 +11,7 @@
 //   rows 22, 24  what to do, and whether INITMOUSE found a mouse
 #include <cstring>
 
+#include "pc/backend.h"
 #include "pc/terminal/backend.h"
 #include "services/services.h"
 #include "text/TEXT.h"

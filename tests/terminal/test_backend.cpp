@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
+#include "pc/keyboard.h"
 #include "pc/terminal/keys.h"
 
 namespace {
@@ -188,6 +190,8 @@ private:
     int report_ = -1;
 };
 
+std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
 // In the child: take the terminal as the program does.
 void take_terminal()
 {
@@ -243,9 +247,14 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
     // with a key typed in between, then a wheel turn: none of it is a key.
     child.type("\x1b[<0;11;4M" "\x1b[A" "\x1b[<32;50;20M" "a" "\x1b[<32;90;28M\x1b[<65;90;28M");
     child.pump(100);
+    // A cursor key split as a slow link splits it is still one key.
+    child.type("\x1b");
+    child.pump(35);
+    child.type("[B");
+    child.pump(150);
     const std::int64_t esc_at = now_us();
     child.type("\x1b");
-    child.pump(150);
+    child.pump(300);
     child.type("\r");
     std::istringstream in(child.finish());
 
@@ -263,12 +272,17 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
         if (std::sscanf(line.c_str(), "%d,%d %ld", &k.ch, &k.scan, &k.at) != 3) break;
         got.push_back(k);
     }
-    ASSERT_EQ(got.size(), 4u) << "keys: up, a, Esc, Enter; no mouse report among them";
+    ASSERT_EQ(got.size(), 5u) << "keys: up, a, down, Esc, Enter; no mouse report among them";
     EXPECT_EQ((std::pair{got[0].ch, got[0].scan}), (std::pair{0, 72}));
     EXPECT_EQ((std::pair{got[1].ch, got[1].scan}), (std::pair{int{'a'}, 30}));
-    EXPECT_EQ((std::pair{got[2].ch, got[2].scan}), (std::pair{27, 1}));
-    EXPECT_LT(got[2].at - esc_at, 50000) << "a lone Esc took too long";
-    EXPECT_EQ((std::pair{got[3].ch, got[3].scan}), (std::pair{13, 28}));
+    EXPECT_EQ((std::pair{got[2].ch, got[2].scan}), (std::pair{0, 80}));
+    EXPECT_EQ((std::pair{got[3].ch, got[3].scan}), (std::pair{27, 1}));
+    const std::int64_t esc_took = got[3].at - esc_at;
+    EXPECT_GE(esc_took, 1000 * std::int64_t{pc::term::KeyDecoder::default_esc_timeout_ms} - 5000)
+        << "a lone Esc did not wait for the rest of a sequence";
+    EXPECT_LT(esc_took, 1000 * std::int64_t{pc::term::KeyDecoder::default_esc_timeout_ms} + 50000)
+        << "a lone Esc took too long";
+    EXPECT_EQ((std::pair{got[4].ch, got[4].scan}), (std::pair{13, 28}));
     // The last position: the screen's bottom right corner, left still held.
     EXPECT_EQ(line, "632 192 1");
 
@@ -299,62 +313,179 @@ TEST(TerminalBackend, NoMouseWhereTheTerminalHasNone)
     EXPECT_EQ(child.output.find("\x1b[?1003h"), std::string::npos) << "mouse reporting turned on";
 }
 
-TEST(TerminalBackend, ResizeShowsANoticeThenTheScreenCentred)
+// Every size a person's terminal has, one after another in one run: what of
+// the screen shows where, the notice, and which keys reach the program.
+TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
 {
     PtyChild child(80, 25, [] {
         take_terminal();
-        const char* text = "pakshow!";
-        for (int i = 0; text[i]; ++i) pc::video(static_cast<std::uint16_t>(2 * i)) = static_cast<pc::byte>(text[i]);
-        // Keeps showing frames, as the display does, until a key.
-        while (!pc::key_waiting()) pc::wait_ms(10);
-        return std::string();
+        // Each row says which it is at its start and, from column 76, at its end.
+        for (int y = 0; y < pc::screen_rows; ++y) {
+            const std::string n = two_digits(y);
+            for (int i = 0; i < 3; ++i) {
+                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + i))) = static_cast<pc::byte>(("R" + n)[i]);
+                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + 76 + i))) = static_cast<pc::byte>(("E" + n)[i]);
+            }
+        }
+        std::string keys;
+        for (;;) {
+            const pc::Keystroke k = pc::read_key();
+            if (k == pc::keys::Esc) return keys;
+            keys += static_cast<char>(k.ch);
+        }
     });
-    ASSERT_TRUE(child.pump_until([&] { return child.screen.row(0).starts_with("pakshow!"); })) << child.screen.all();
+    struct Step {
+        int cols, rows;
+        int origin_col, origin_row, shown_cols, shown_rows;
+        bool notice_line;
+        char key;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {80, 25,   0, 0, 80, 25, false, 'a'},
+        {80, 24,   0, 0, 80, 24, false, 'b'},
+        {79, 25,   0, 0, 79, 24, true,  'c'},
+        {60, 20,   0, 0, 60, 19, true,  'd'},
+        {132, 43, 26, 9, 80, 25, false, 'e'},
+        {10, 4,    0, 0,  0,  0, false, 'z'},  // the notice alone: the key is not passed on
+        {100, 31, 10, 3, 80, 25, false, 'f'},
+    };
+    // clang-format on
+    for (const Step& st : steps) {
+        const std::string size = std::to_string(st.cols) + "x" + std::to_string(st.rows);
+        if (st.cols != 80 || st.rows != 25) child.resize(st.cols, st.rows);
+        auto shown_right = [&] {
+            for (int row = 0; row < st.rows; ++row) {
+                const std::string r = child.screen.row(row);
+                const int y = row - st.origin_row;
+                std::string want(static_cast<std::size_t>(st.cols), ' ');
+                if (st.shown_rows == 0) continue;  // the notice alone, wrapped: checked below
+                if (y >= 0 && y < st.shown_rows) {
+                    const std::string n = two_digits(y);
+                    want.replace(static_cast<std::size_t>(st.origin_col), 3, "R" + n);
+                    const int end_cols = std::min(3, st.shown_cols - 76);
+                    if (end_cols > 0)
+                        want.replace(static_cast<std::size_t>(st.origin_col + 76), static_cast<std::size_t>(end_cols),
+                                     ("E" + n).substr(0, static_cast<std::size_t>(end_cols)));
+                } else if (st.notice_line && row == st.rows - 1) {
+                    want = pc::term::size_notice_line(st.cols, st.rows).substr(0, static_cast<std::size_t>(st.cols));
+                    want.resize(static_cast<std::size_t>(st.cols), ' ');
+                }
+                if (r != want) return false;
+            }
+            return st.shown_rows != 0 || child.screen.all().find("Esc") != std::string::npos;
+        };
+        ASSERT_TRUE(child.pump_until(shown_right)) << size << "\n" << child.screen.all();
+        if (st.shown_rows == 0) {
+            EXPECT_EQ(child.screen.all().find("R0"), std::string::npos) << size;
+        }
+        child.type(std::string(1, st.key));
+        child.pump(30);
+    }
+    child.type("\x1b");
+    EXPECT_EQ(child.finish(), "abcdef");
+}
 
-    child.resize(60, 20);
-    ASSERT_TRUE(child.pump_until([&] { return child.screen.all().find("it is now 60x20") != std::string::npos; }))
-        << child.screen.all();
-    EXPECT_EQ(child.screen.all().find("pakshow!"), std::string::npos) << "the screen shows through the notice";
-
-    child.resize(100, 31);
-    ASSERT_TRUE(child.pump_until([&] { return child.screen.row(3).substr(10, 8) == "pakshow!"; }))
-        << child.screen.all();
-    EXPECT_EQ(child.screen.all().find("Please"), std::string::npos) << "the notice was not cleared";
-    EXPECT_EQ(child.screen.row(3).substr(0, 10), std::string(10, ' '));
-
-    child.type("q");
-    child.finish();
+// A missing file's notice stands on the terminal's last row, leaves video
+// memory as it was, and the key that takes it away reaches the program.
+TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)
+{
+    for (const auto& size_of : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+        // Plain names, not a structured binding: clang before 16 lets no
+        // lambda capture one.
+        const int cols = size_of.first, rows = size_of.second;
+        PtyChild child(cols, rows, [] {
+            take_terminal();
+            for (std::uint16_t i = 0; i < 2 * pc::screen_cells; i += 2) pc::video(i) = '#';
+            const std::vector<pc::byte> before(pc::video_memory.begin(), pc::video_memory.end());
+            pc::term::show_notice("Cannot open 'GONE.ANS' in '/some/folder'");
+            const pc::Keystroke k = pc::read_key();
+            const std::vector<pc::byte> after(pc::video_memory.begin(), pc::video_memory.end());
+            std::string result(1, static_cast<char>(k.ch));
+            result += before == after ? " same" : " changed";
+            // The screen is whole again for the next key.
+            pc::read_key();
+            return result;
+        });
+        const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+        const std::string notice = "Cannot open 'GONE.ANS' in '/some/folder'";
+        ASSERT_TRUE(child.pump_until([&] { return child.screen.row(rows - 1).starts_with(notice); }))
+            << size << "\n" << child.screen.all();
+        // Whatever of the screen shows above it is intact.
+        const int shown = std::min(cols, 80);
+        const int top = rows > 25 ? (rows - 25) / 2 : 0;
+        const int left = (cols - shown) / 2;
+        for (int row = top; row < rows - 1 && row < top + 25; ++row)
+            EXPECT_EQ(child.screen.row(row).substr(static_cast<std::size_t>(left), static_cast<std::size_t>(shown)),
+                      std::string(static_cast<std::size_t>(shown), '#'))
+                << size << " row " << row;
+        child.type("k");
+        const bool full = rows >= 24 && cols >= 80;
+        ASSERT_TRUE(child.pump_until([&] { return child.screen.all().find("Cannot") == std::string::npos; }))
+            << size << "\n" << child.screen.all();
+        if (full && rows <= 25) {
+            EXPECT_EQ(child.screen.row(rows - 1), std::string(80, '#')) << size << ": the last row not repainted";
+        }
+        child.type("x");
+        EXPECT_EQ(child.finish(), "k same") << size;
+    }
 }
 
 // ---- the parts that need no terminal ----------------------------------------
 
-TEST(Layout, CentredWhenLargeEnoughElseNot)
+TEST(Layout, CentredWhereLargerCutWhereSmaller)
 {
+    using pc::term::SizeNotice;
     struct Case {
         int cols, rows;
         pc::term::Layout want;
     };
     // clang-format off
     const Case cases[] = {
-        {80, 25, {0, 0, true}},   {81, 26, {0, 0, true}},  {100, 31, {10, 3, true}},
-        {79, 25, {0, 0, false}},  {80, 24, {0, 0, false}}, {1, 1, {0, 0, false}}, {0, 0, {0, 0, false}},
+        {80, 25,  {0, 0, 80, 25, SizeNotice::none}},  {81, 26,  {0, 0, 80, 25, SizeNotice::none}},
+        {100, 31, {10, 3, 80, 25, SizeNotice::none}}, {132, 43, {26, 9, 80, 25, SizeNotice::none}},
+        {80, 24,  {0, 0, 80, 24, SizeNotice::none}},  {132, 24, {26, 0, 80, 24, SizeNotice::none}},
+        {79, 25,  {0, 0, 79, 24, SizeNotice::line}},  {60, 20,  {0, 0, 60, 19, SizeNotice::line}},
+        {80, 23,  {0, 0, 80, 22, SizeNotice::line}},  {132, 20, {26, 0, 80, 19, SizeNotice::line}},
+        {79, 40,  {0, 7, 79, 25, SizeNotice::line}},  {20, 5,   {0, 0, 20, 4, SizeNotice::line}},
+        {19, 30,  {0, 0, 0, 0, SizeNotice::alone}},   {100, 4,  {0, 0, 0, 0, SizeNotice::alone}},
+        {10, 4,   {0, 0, 0, 0, SizeNotice::alone}},   {0, 0,    {0, 0, 0, 0, SizeNotice::alone}},
     };
     // clang-format on
     for (const Case& c : cases) {
-        const pc::term::Layout got = pc::term::layout_for(c.cols, c.rows);
-        EXPECT_EQ((std::tuple{got.origin_col, got.origin_row, got.fits}),
-                  (std::tuple{c.want.origin_col, c.want.origin_row, c.want.fits}))
+        const pc::term::Layout g = pc::term::layout_for(c.cols, c.rows);
+        const pc::term::Layout& w = c.want;
+        EXPECT_EQ((std::tuple{g.origin_col, g.origin_row, g.shown_cols, g.shown_rows, g.notice}),
+                  (std::tuple{w.origin_col, w.origin_row, w.shown_cols, w.shown_rows, w.notice}))
             << c.cols << "x" << c.rows;
     }
 }
 
-TEST(SizeNotice, WholeWrappedAndCentredAtEverySize)
+TEST(SizeNotice, OneLineCutToTheWidthWithoutScrolling)
 {
-    const std::string text = "Please make the terminal at least 80x25; it is now ";
+    for (int cols : {132, 79, 60, 20}) {
+        Screen s(cols, 6);
+        s.feed("top row\x1b[5;1Hrow five\x1b[6;1H" + std::string(static_cast<std::size_t>(cols - 1), 'g'));
+        std::string out;
+        const std::string text = pc::term::size_notice_line(cols, 6);
+        pc::term::append_notice_line(text, cols, 5, out);
+        s.feed(out);
+        std::string want = text.substr(0, static_cast<std::size_t>(cols));
+        want.resize(static_cast<std::size_t>(cols), ' ');
+        EXPECT_EQ(s.row(5), want) << cols;
+        EXPECT_TRUE(s.row(0).starts_with("top row")) << "scrolled at " << cols;
+        EXPECT_TRUE(s.row(4).starts_with("row five")) << cols;
+    }
+    EXPECT_TRUE(pc::term::size_notice_line(60, 20).starts_with("Needs an 80x25 terminal (now 60x20)"));
+}
+
+TEST(SizeNotice, AloneWrappedAndCentredAtEverySize)
+{
+    const std::string whole = "Needs 80x25; Esc leaves";
     struct Case {
         int cols, rows;
     };
-    for (const Case c : {Case{79, 25}, Case{60, 20}, Case{20, 10}, Case{12, 9}, Case{40, 1}, Case{5, 3}}) {
+    for (const Case c : {Case{19, 25}, Case{100, 4}, Case{10, 4}, Case{12, 9}, Case{40, 1}, Case{5, 3}}) {
         Screen s(c.cols, c.rows);
         s.feed("garbage everywhere, garbage everywhere, garbage");
         std::string out;
@@ -376,13 +507,12 @@ TEST(SizeNotice, WholeWrappedAndCentredAtEverySize)
             joined += r.substr(b, e - b + 1);
         }
         EXPECT_EQ(joined.find("garbage"), std::string::npos) << "not cleared";
-        const std::string whole = text + std::to_string(c.cols) + "x" + std::to_string(c.rows) + ".";
-        if (c.rows >= 3 && c.cols >= 12) {
+        if (c.rows >= 4 && c.cols >= 7) {
             // Word-wrapped, so no word is cut and the message reads whole.
             EXPECT_EQ(joined, whole) << c.cols << "x" << c.rows;
             EXPECT_LE(std::abs(first - (c.rows - 1 - last)), 1) << "not centred vertically";
         } else {
-            EXPECT_TRUE(joined.starts_with("Pleas")) << joined;
+            EXPECT_TRUE(joined.starts_with("Needs")) << joined;
         }
     }
 }

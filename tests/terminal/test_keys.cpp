@@ -1,9 +1,11 @@
 // The key decoder: what terminals send, and the PC keystrokes and mouse
 // events that must come out of it.
+#include "pc/keyboard.h"
 #include "pc/terminal/keys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -107,6 +109,7 @@ const std::vector<KeyCase> key_cases = {
     {"F-keys with modifiers",           "\x1b[1;5P\x1b[15;2~\x1b[24;3~\x1b[1;2R", pairs({ext(94), ext(88), ext(140), ext(86)})},
     {"rxvt shifted and Ctrl F-keys",    "\x1b[25~\x1b[34~\x1b[11^", pairs({ext(86), ext(93), ext(94)})},
     {"F1 in the bare CSI form",         "\x1b[P", pairs({ext(59)})},
+    {"as long as a key may be",         "\x1b[" + std::string(60, '0') + "1;5A", pairs({ext(141)})},
     // keypad in application mode
     {"keypad Enter, digits, operators", "\x1bOM\x1bOp\x1bOy\x1bOj\x1bOm", pairs({keys::Enter, {'0', 82}, {'9', 73}, {'*', 55}, {'-', 74}})},
     // keyboard protocols that report code points
@@ -147,6 +150,7 @@ const std::vector<KeyCase> dropped_cases = {
     {"keypad 5 has no key",        "\x1b[E\x1b[G\x1bOE", {}},
     {"a CSI cut by a control byte","\x1b[12\x01", pairs({{1, 30}})},
     {"an endless CSI",             "\x1b[" + std::string(300, '1') + "~a", pairs({{'a', 30}})},
+    {"an endless SS3",             "\x1bO" + std::string(300, '5') + "Pa", pairs({{'a', 30}})},
 };
 // clang-format on
 
@@ -162,14 +166,17 @@ TEST(KeyDecoder, TerminalEventsNeverBecomeKeys)
     }
 }
 
-TEST(KeyDecoder, LoneEscWithinFiftyMilliseconds)
+TEST(KeyDecoder, LoneEscOnceItsTimeIsUp)
 {
     KeyDecoder d;
     std::vector<Input> out;
     d.feed("\x1b", 1000, out);
     EXPECT_TRUE(out.empty()) << "Esc could still begin a sequence";
     ASSERT_TRUE(d.deadline().has_value());
-    EXPECT_LE(*d.deadline(), 1050u);
+    // Long enough for a key split over a slow link, short enough to feel
+    // immediate.
+    EXPECT_GE(*d.deadline(), 1080u);
+    EXPECT_LE(*d.deadline(), 1150u);
     d.expire(*d.deadline() - 1, out);
     EXPECT_TRUE(out.empty());
     d.expire(*d.deadline(), out);
@@ -190,12 +197,110 @@ TEST(KeyDecoder, LoneEscWithinFiftyMilliseconds)
     d.feed("x", 3100, out);
     EXPECT_EQ(keys_of(out), pairs({keys::Esc, {'x', 45}}));
 
-    // Half a sequence that never finishes is dropped, not typed.
+    // Half a sequence that never finishes is dropped, not typed; a key
+    // that comes once its tail could no longer come is a key.
     out.clear();
     d.feed("\x1b[1;", 4000, out);
-    d.expire(4100, out);
-    d.feed("q", 4100, out);
+    d.expire(4500, out);
+    d.feed("q", 4500, out);
     EXPECT_EQ(keys_of(out), pairs({{'q', 16}}));
+}
+
+// A key's bytes split by a slow link: within the timeout the key arrives
+// whole; after it, the Esc or the introducer is what was typed, and the
+// rest, coming within one more timeout, is dropped rather than typed.
+TEST(KeyDecoder, SplitKeyOverASlowLink)
+{
+    struct Case {
+        const char* head;
+        const char* tail;
+        std::uint64_t gap_ms;
+        std::vector<Pair> want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"\x1b",     "[A",    35,  pairs({keys::Up})},
+        {"\x1b",     "[A",    80,  pairs({keys::Up})},
+        {"\x1b[",    "A",     80,  pairs({keys::Up})},
+        {"\x1bO",    "P",     80,  pairs({ext(59)})},
+        {"\x1b[1;",  "5A",    80,  pairs({ext(141)})},
+        {"\x1b",     "[A",    150, pairs({keys::Esc})},
+        {"\x1b",     "OP",    150, pairs({keys::Esc})},
+        {"\x1b",     "[1;5A", 190, pairs({keys::Esc})},
+        {"\x1b[",    "A",     150, pairs({ext(26)})},
+        {"\x1bO",    "H",     150, pairs({ext(24)})},
+        {"\x1b[1;",  "5A",    150, {}},
+        {"\x1b[<0;5", ";3M",  150, {}},
+        {"\x1b",     "x",     150, pairs({keys::Esc, {'x', 45}})},               // no tail: a key
+        {"\x1b",     "[A",    250, pairs({keys::Esc, {'[', 26}, {'A', 30}})},    // too late to be one
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        // The backend wakes at every deadline; a busy one may only read.
+        for (bool woken : {true, false}) {
+            KeyDecoder d;
+            std::vector<Input> out;
+            d.feed(c.head, 0, out);
+            if (woken)
+                for (auto due = d.deadline(); due && *due <= c.gap_ms; due = d.deadline()) d.expire(*due, out);
+            d.feed(c.tail, c.gap_ms, out);
+            d.expire(c.gap_ms + 1000, out);
+            d.feed("q", c.gap_ms + 1000, out);
+            std::vector<Pair> want = c.want;
+            want.emplace_back('q', 16);
+            EXPECT_EQ(keys_of(out), want) << testing::PrintToString(std::string(c.head)) << " then "
+                                          << c.tail << " " << c.gap_ms << " ms later"
+                                          << (woken ? "" : ", no wake-up between");
+            EXPECT_TRUE(mice_of(out).empty());
+        }
+    }
+}
+
+// A paste of 8 MB of one sequence that never ends, in the reads the
+// backend makes: the decoder holds no more than a key's worth of it at any
+// time, and none of it, the final byte included, arrives as keys.
+TEST(KeyDecoder, EndlessSequencesAreHeldWithinABound)
+{
+    struct Form {
+        const char* what;
+        std::string head;
+        char filler;
+        std::string end;
+    };
+    // clang-format off
+    const Form forms[] = {
+        {"CSI parameters",     "\x1b[",     '1', "A"},
+        {"CSI separators",     "\x1b[",     ';', "A"},
+        {"CSI intermediates",  "\x1b[1",    ' ', "~"},
+        {"SGR mouse report",   "\x1b[<",    '3', "M"},
+        {"SS3 modifier",       "\x1bO",     '5', "P"},
+        {"Alt with CSI",       "\x1b\x1b[", '2', "H"},
+        {"Alt with SS3",       "\x1b\x1bO", '2', "H"},
+        {"OSC",                "\x1b]",     'x', "\x07"},
+        {"DCS",                "\x1bP",     'q', "\x1b\\"},
+        {"APC",                "\x1b_",     'G', "\x1b\\"},
+    };
+    // clang-format on
+    constexpr std::size_t total = 8 << 20;
+    constexpr std::size_t read_size = 4096;
+    for (const Form& f : forms) {
+        KeyDecoder d;
+        std::vector<Input> out;
+        std::string read = f.head + std::string(read_size - f.head.size(), f.filler);
+        std::uint64_t ms = 0;
+        std::size_t most = 0;
+        for (std::size_t sent = 0; sent < total; sent += read.size()) {
+            d.feed(read, ms++, out);
+            most = std::max(most, d.held());
+            if (sent == 0) read.assign(read_size, f.filler);
+        }
+        d.feed(f.end + "q", ms, out);
+        d.expire(ms + 1000, out);
+        EXPECT_LE(most, KeyDecoder::max_sequence) << f.what;
+        EXPECT_LE(KeyDecoder::max_sequence, 256u) << "a bound, not a buffer";
+        EXPECT_EQ(keys_of(out), pairs({{'q', 16}})) << f.what;
+        EXPECT_TRUE(mice_of(out).empty()) << f.what;
+    }
 }
 
 TEST(KeyDecoder, TerminfoSequences)

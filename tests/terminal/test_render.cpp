@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/terminal/render.h"
 
 namespace {
@@ -46,13 +48,65 @@ const char* mode_name(ColorMode m) {
     return "?";
 }
 
+// The emulator. With bce it is libvterm's own screen, which erases in the
+// pen's background; without, libvterm's parser and cursor over a screen of
+// our own that erases in the default colours whatever the pen, as tmux and
+// screen do.
 class Vt {
 public:
-    Vt(int cols, int rows, bool utf8 = true) : cols_(cols), rows_(rows) {
+    Vt(int cols, int rows, bool utf8 = true, bool bce = true) : cols_(cols), rows_(rows) {
         vt_ = vterm_new(rows, cols);
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_reset(screen_, 1);
+        if (bce) {
+            screen_ = vterm_obtain_screen(vt_);
+            vterm_screen_reset(screen_, 1);
+            return;
+        }
+        state_ = vterm_obtain_state(vt_);
+        static const VTermStateCallbacks callbacks = [] {
+            VTermStateCallbacks cb{};
+            cb.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* user) {
+                auto* self = static_cast<Vt*>(user);
+                if (pos.row < 0 || pos.row >= self->rows_ || pos.col < 0 || pos.col >= self->cols_) return 1;
+                VTermScreenCell& c = self->own(pos.col, pos.row);
+                c = self->erased_;
+                c.chars[0] = info->chars[0];
+                VTermValue v;
+                vterm_state_get_penattr(self->state_, VTERM_ATTR_BOLD, &v);
+                c.attrs.bold = v.boolean ? 1 : 0;
+                vterm_state_get_penattr(self->state_, VTERM_ATTR_REVERSE, &v);
+                c.attrs.reverse = v.boolean ? 1 : 0;
+                vterm_state_get_penattr(self->state_, VTERM_ATTR_BLINK, &v);
+                c.attrs.blink = v.boolean ? 1 : 0;
+                vterm_state_get_penattr(self->state_, VTERM_ATTR_FOREGROUND, &v);
+                c.fg = v.color;
+                vterm_state_get_penattr(self->state_, VTERM_ATTR_BACKGROUND, &v);
+                c.bg = v.color;
+                return 1;
+            };
+            cb.moverect = [](VTermRect dest, VTermRect src, void* user) {
+                auto* self = static_cast<Vt*>(user);
+                const std::vector<VTermScreenCell> before = self->own_;
+                for (int r = 0; r < dest.end_row - dest.start_row; ++r)
+                    for (int c = 0; c < dest.end_col - dest.start_col; ++c)
+                        self->own(dest.start_col + c, dest.start_row + r) =
+                            before[static_cast<std::size_t>((src.start_row + r) * self->cols_ + src.start_col + c)];
+                return 1;
+            };
+            cb.erase = [](VTermRect rect, int, void* user) {
+                auto* self = static_cast<Vt*>(user);
+                for (int r = rect.start_row; r < rect.end_row; ++r)
+                    for (int c = rect.start_col; c < rect.end_col; ++c) self->own(c, r) = self->erased_;
+                return 1;
+            };
+            return cb;
+        }();
+        erased_ = VTermScreenCell{};
+        erased_.width = 1;
+        vterm_state_get_default_colors(state_, &erased_.fg, &erased_.bg);
+        own_.assign(static_cast<std::size_t>(cols * rows), erased_);
+        vterm_state_set_callbacks(state_, &callbacks, this);
+        vterm_state_reset(state_, 1);
     }
     ~Vt() { vterm_free(vt_); }
     Vt(const Vt&) = delete;
@@ -61,6 +115,7 @@ public:
     void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
     VTermScreenCell cell(int col, int row) const {
+        if (state_ != nullptr) return own_[static_cast<std::size_t>(row * cols_ + col)];
         VTermScreenCell c;
         vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
         return c;
@@ -114,9 +169,14 @@ public:
     int rows() const { return rows_; }
 
 private:
+    VTermScreenCell& own(int col, int row) { return own_[static_cast<std::size_t>(row * cols_ + col)]; }
+
     int cols_, rows_;
     VTerm* vt_;
-    VTermScreen* screen_;
+    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;  // only without bce
+    std::vector<VTermScreenCell> own_;
+    VTermScreenCell erased_{};
 };
 
 bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
@@ -211,11 +271,11 @@ constexpr ColorMode all_modes[] = {ColorMode::truecolor, ColorMode::c256, ColorM
 
 TEST(Render, RandomFramesAndTheirChangesInEveryMode) {
     for (ColorMode mode : all_modes) {
-        for (bool utf8 : {true, false}) {
-            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii"));
+        for (auto [utf8, bce] : {std::pair{true, false}, {false, false}, {true, true}}) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii") + (bce ? " bce" : ""));
             std::mt19937 rng(static_cast<unsigned>(mode) * 7 + utf8);
-            Vt vt(80, 25, utf8);
-            Renderer r(mode, utf8);
+            Vt vt(80, 25, utf8, bce);
+            Renderer r(mode, utf8, {bce, true});
             Frame f = random_frame(rng);
             bool phase = true;
             vt.feed(render(r, f, phase));
@@ -299,6 +359,135 @@ TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
             ASSERT_TRUE(shows(vt, again, true, mode, true, c.ox, c.oy));
         }
     }
+}
+
+// Text-like rows: a few words or blocks, now and then two columns of them
+// with a run of blanks between, then blanks to the end of the row in the
+// background of the stretch of rows they are in (black or not); now and
+// then a row of blanks only or one written to its last column.
+std::vector<Cell> text_picture(int lines, std::mt19937& rng) {
+    std::vector<Cell> p(static_cast<std::size_t>(lines * pc::screen_cols));
+    pc::byte bg = 0;
+    for (int y = 0; y < lines; ++y) {
+        if (rng() % 6 == 0) bg = static_cast<pc::byte>(rng() % 8);
+        Cell* row = &p[static_cast<std::size_t>(y * pc::screen_cols)];
+        const int end = rng() % 5 == 0 ? 0 : rng() % 7 == 0 ? pc::screen_cols : static_cast<int>(rng() % 60);
+        const int gap = rng() % 3 == 0 ? static_cast<int>(rng() % 30) : end;
+        const int gap_end = gap + 5 + static_cast<int>(rng() % 25);
+        for (int x = 0; x < pc::screen_cols; ++x) {
+            const pc::byte attr = static_cast<pc::byte>(bg << 4 | (x / 9 % 3 == 2 ? 0x0E : 0x07));
+            if (x >= end || (x >= gap && x < gap_end))
+                row[x] = {static_cast<pc::byte>(rng() % 9 == 0 ? 0x00 : ' '), static_cast<pc::byte>(bg << 4 | rng() % 16)};
+            else if (rng() % 6 == 0)
+                row[x] = {' ', attr};
+            else
+                row[x] = {static_cast<pc::byte>(x % 11 == 0 ? 0xDB : 'a' + rng() % 26),
+                          rng() % 13 == 0 ? static_cast<pc::byte>(rng() % 128) : attr};
+        }
+    }
+    return p;
+}
+
+// Scrolled frames whose rows end in blanks, black and coloured, on
+// terminals that erase in the pen's background and on ones that do not, and
+// on terminals wider than the screen, where erasing to the end of a row
+// would reach past it.
+TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce) {
+    struct Geometry {
+        int cols, rows, ox, oy;
+    };
+    const Geometry geometries[] = {{80, 25, 0, 0}, {100, 30, 10, 3}, {90, 25, 0, 0}, {80, 29, 0, 4}};
+    const int moves[] = {1, 1, 1, 1, 1, 2, 1, 1, 3, -1, -1, -1, 5, -2, -1, 1, 1, 24, -7, 1};
+    for (ColorMode mode : all_modes) {
+        for (bool bce : {true, false}) {
+            for (bool scroll_region : {true, false}) {
+                for (const Geometry& g : geometries) {
+                    if (!scroll_region && g.cols != 80) continue;
+                    SCOPED_TRACE(std::string(mode_name(mode)) + (bce ? " bce" : " no bce") +
+                                 (scroll_region ? "" : " no csr") + " in " + std::to_string(g.cols) + "x" +
+                                 std::to_string(g.rows));
+                    std::mt19937 rng(static_cast<unsigned>(mode) * 31 + bce * 2 + g.cols);
+                    const std::vector<Cell> picture = text_picture(120, rng);
+                    Vt vt(g.cols, g.rows, true, bce);
+                    Renderer r(mode, true, {bce, scroll_region});
+                    r.set_geometry(g.cols, g.rows, g.ox, g.oy);
+                    int top = 40;
+                    for (int step = 0; step < 60; ++step) {
+                        top += moves[step % std::size(moves)];
+                        Frame f = window(picture, top);
+                        // Now and then a few cells change besides.
+                        if (step % 4 == 3)
+                            for (int i = 0; i < 6; ++i)
+                                f[rng() % f.size()] = {static_cast<pc::byte>(rng() % 3 == 0 ? ' ' : rng()),
+                                                       static_cast<pc::byte>(rng())};
+                        vt.feed(render(r, f));
+                        ASSERT_TRUE(shows(vt, f, true, mode, true, g.ox, g.oy)) << "step " << step << " line " << top;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The bytes of one scroll by a row of text: what comes in after the text
+// is left to the erase where the terminal erases in the pen's background
+// (bce) and our screen reaches its right edge; on a wider terminal the rows
+// are erased in its own colours and the blanks go by ECH, never by EL, which
+// would reach past our 80 columns; without bce the blanks are written.
+TEST(Render, ScrolledTextRowSendsOnlyWhatTheErasedRowLacks) {
+    const std::string spaces(75, ' ');
+    struct Case {
+        int bg;
+        bool bce;
+        int width;
+        std::string bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, true, 80, "\x1b" "D\rHello"},
+        {1, true, 80, "\x1b" "D\rHello"},
+        {0, true, 100, "\x1b[49m\x1b" "D\r\x1b[40mHello\x1b[75X"},
+        {1, true, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello\x1b[75X"},
+        {0, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello" + spaces},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE("background " + std::to_string(c.bg) + (c.bce ? " bce" : " no bce") + " in " +
+                     std::to_string(c.width) + " columns");
+        const auto row = [&](Frame& f, int r, const std::string& text) {
+            for (int x = 0; x < pc::screen_cols; ++x) {
+                const auto ch = static_cast<pc::byte>(x < static_cast<int>(text.size()) ? text[x] : ' ');
+                f[static_cast<std::size_t>(r * pc::screen_cols + x)] = {ch, static_cast<pc::byte>(c.bg << 4 | 7)};
+            }
+        };
+        Frame before, after;
+        for (int r = 0; r < pc::screen_rows; ++r) row(before, r, "line " + std::to_string(r));
+        for (int r = 0; r + 1 < pc::screen_rows; ++r) row(after, r, "line " + std::to_string(r + 1));
+        row(after, pc::screen_rows - 1, "Hello");
+        Vt vt(c.width, 25, true, c.bce);
+        Renderer r(ColorMode::c16, true, {c.bce, true});
+        r.set_geometry(c.width, 25, 0, 0);
+        vt.feed(render(r, before));
+        const std::string bytes = render(r, after);
+        EXPECT_EQ(bytes, c.bytes);
+        vt.feed(bytes);
+        EXPECT_TRUE(shows(vt, after, true, ColorMode::c16));
+    }
+}
+
+// The emulator without bce catches a renderer that counts on it.
+TEST(Render, ErasingInThePensBackgroundShowsWrongWithoutBce) {
+    Frame before, after;
+    before.fill({' ', 0x17});
+    after.fill({' ', 0x17});
+    for (int x = 0; x < 10; ++x) before[24 * 80 + x] = after[23 * 80 + x] = {'t', 0x1F};
+    Vt vt(80, 25, true, false);
+    Renderer r(ColorMode::c256, true, {true, true});
+    vt.feed(render(r, before));
+    vt.feed(render(r, after));
+    EXPECT_FALSE(shows(vt, after, true, ColorMode::c256));
 }
 
 TEST(Render, UnchangedFrameSendsNothing) {
@@ -388,6 +577,51 @@ TEST(Render, TooSmallTerminalGetsNothingUntilItFits) {
     EXPECT_TRUE(r.fits());
     vt.feed(render(r, f));
     EXPECT_TRUE(shows(vt, f, true, ColorMode::c16));
+}
+
+// A terminal smaller than the screen shows its top left part, cut, and the
+// rows below that part (the I/O side's notice) are never touched, even as
+// the picture scrolls.
+TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
+    std::mt19937 rng(11);
+    const std::vector<Cell> picture = art_picture(60, rng);
+    struct Size {
+        int cols, rows, shown_cols, shown_rows;
+    };
+    // clang-format off
+    const Size sizes[] = {{80, 24, 80, 24}, {80, 25, 80, 24}, {79, 25, 79, 24}, {60, 20, 60, 19}, {20, 5, 20, 4},
+                          {100, 30, 80, 25}};
+    // clang-format on
+    const int tops[] = {0, 1, 2, 5, 4, 3, 3, 9, 30, 29, 35};
+    for (const Size& z : sizes) for (bool bce : {false, true}) {
+        SCOPED_TRACE(bce ? "bce" : "no bce");
+        Vt vt(z.cols, z.rows, true, bce);
+        Renderer r(ColorMode::c256, true, {bce, true});
+        r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
+        ASSERT_TRUE(r.fits());
+        for (int top : tops) {
+            Frame f = window(picture, top);
+            for (int i = 0; i < 20; ++i) f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+            vt.feed(render(r, f));
+            // What the I/O side keeps below, written after the first frame's
+            // clear and never again.
+            if (top == 0)
+                for (int row = z.shown_rows; row < z.rows; ++row)
+                    vt.feed("\x1b[" + std::to_string(row + 1) + "HNOTICE");
+            for (int row = 0; row < z.rows; ++row)
+                for (int col = 0; col < z.cols; ++col) {
+                    if (row < z.shown_rows && col < z.shown_cols) {
+                        ASSERT_TRUE(shows_cell(vt, col, row, f[static_cast<std::size_t>(row * pc::screen_cols + col)],
+                                               true, ColorMode::c256, true))
+                            << z.cols << "x" << z.rows << " line " << top;
+                    } else if (row >= z.shown_rows) {
+                        const std::uint32_t want = col < 6 ? static_cast<std::uint32_t>("NOTICE"[col]) : U' ';
+                        ASSERT_EQ(vt.ch(col, row), want) << z.cols << "x" << z.rows << " line " << top << " at "
+                                                         << col << "," << row;
+                    }
+                }
+        }
+    }
 }
 
 TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows) {
@@ -552,49 +786,6 @@ TEST(Cp437, AsciiStandIns) {
     };
     // clang-format on
     for (auto [code, a] : cases) EXPECT_EQ(pc::term::glyph_ascii(static_cast<pc::byte>(code)), a) << std::hex << code;
-}
-
-}  // namespace
-
-// Last, and outside the rest: term.h defines macros named like ordinary
-// words (lines, columns).
-#include <curses.h>
-#include <term.h>
-
-namespace {
-
-TEST(Colours, DetectFromTerminfoAndEnvironment) {
-    struct Case {
-        const char* term;
-        const char* colorterm;
-        ColorMode mode;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"xterm-256color", nullptr, ColorMode::c256},
-        {"xterm-256color", "truecolor", ColorMode::truecolor},
-        {"screen", "24bit", ColorMode::truecolor},
-        {"tmux-256color", "", ColorMode::c256},
-        {"rxvt-unicode", nullptr, ColorMode::c16},  // 88 colours
-        {"xterm", nullptr, ColorMode::c8},
-        {"linux", "yes", ColorMode::c8},
-        {"vt100", nullptr, ColorMode::none},
-        {"dumb", nullptr, ColorMode::none},
-        {"no-such-terminal-here", nullptr, ColorMode::none},
-        {"", nullptr, ColorMode::none},
-        {nullptr, nullptr, ColorMode::none},
-    };
-    // clang-format on
-    // The caller's own terminfo set-up must survive.
-    int err = 0, null = ::open("/dev/null", O_WRONLY);
-    ASSERT_EQ(setupterm(const_cast<char*>("xterm-256color"), null, &err), OK);
-    TERMINAL* callers = cur_term;
-    for (const Case& c : cases)
-        EXPECT_EQ(pc::term::detect_color_mode(c.term, c.colorterm), c.mode)
-            << (c.term ? c.term : "(null)") << " / " << (c.colorterm ? c.colorterm : "(null)");
-    EXPECT_EQ(cur_term, callers);
-    EXPECT_EQ(tigetnum(const_cast<char*>("colors")), 256);
-    ::close(null);
 }
 
 }  // namespace

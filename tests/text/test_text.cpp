@@ -6,6 +6,8 @@
 #include <string>
 
 #include "pc/headless.h"
+#include "pc/inspect.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "services/services.h"
 #include "text/TEXT.h"
@@ -24,7 +26,6 @@ protected:
     {
         CursOfs = 0;
         TxtColor = 0x07;
-        services::reset_console();
     }
     pc::Headless h;
 };

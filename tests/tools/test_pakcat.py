@@ -7,13 +7,16 @@ Run with PAKCAT naming the binary. An expected dump may stop early: its last
 line then stands for every picture line after it.
 """
 import os
+import json
 import re
 import stat
+import struct
 import subprocess
 import tempfile
 import unittest
 
 PAKCAT = os.environ.get("PAKCAT", "pakcat")
+DEMO_PACK = os.environ.get("DEMO_PACK", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pack"))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "pakcat")
 
 # The PC's sixteen text colours, and its colour numbers (blue first) as ANSI
@@ -177,6 +180,59 @@ class CellDumps(unittest.TestCase):
                                  "".join(expected_dump(d) for d in dumps))
 
 
+# The most data a load reads (after text mode), as the man pages say.
+LOAD_LIMIT = 64 << 20
+
+
+class HugeInput(unittest.TestCase):
+    """Past the load limit the data is not there: a sparse terabyte file and
+    a pipe that never ends load in moments, with the picture of their start."""
+
+    # Red HELLO, then nothing but zeros (no cell, no cursor move) up to an A,
+    # the last byte read, and a Z just past the limit. The CR is not data,
+    # so the A stands at the limit's offset in the file.
+    START = b"\r\x1b[31mHELLO"
+    WANT = [(0x04, ord(c)) for c in "HELLOA"]
+
+    def assert_start(self, r, want):
+        self.assertEqual(r.returncode, 0, r.stderr)
+        maxy, grid = cells_of(r.stdout.decode())
+        self.assertEqual(maxy, 10)
+        self.assertEqual(grid[0][: len(want) + 1], want + [(0x07, 0)])
+
+    def test_sparse_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "HUGE.ANS")
+            with open(path, "wb") as f:
+                f.write(self.START)
+                f.seek(LOAD_LIMIT)
+                f.write(b"AZ")
+                f.truncate(1 << 40)
+            self.assert_start(run(["--cells", path], timeout=60), self.WANT)
+
+    def test_pipe_that_never_ends(self):
+        p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+
+        def feed():
+            try:
+                p.stdin.write(b"\x1b[31mHELLO")
+                zeros = bytes(1 << 20)
+                while True:
+                    p.stdin.write(zeros)
+            except (BrokenPipeError, ValueError, OSError):
+                pass
+
+        import threading
+        writer = threading.Thread(target=feed, daemon=True)
+        writer.start()
+        try:
+            out, err = p.communicate(timeout=60)
+        finally:
+            p.kill()
+        self.assert_start(subprocess.CompletedProcess(p.args, p.returncode, out, err), self.WANT[:5])
+
+
 class PrintedPicture(unittest.TestCase):
     maxy, grid = cells_of(expected_dump("COLORS.cells"))
 
@@ -265,28 +321,265 @@ class Errors(unittest.TestCase):
                 self.assertEqual(r.stderr.decode(), "pakcat: %s\n" % message)
                 self.assertEqual(r.stdout.decode(), good + good)
 
-    def test_bad_command_lines(self):
-        cases = [
-            ["--bogus", "COLORS.ANS"],
-            ["-x", "COLORS.ANS"],
-            ["--color=rainbow", "COLORS.ANS"],
-            ["--color", "COLORS.ANS"],
-            ["--cells", "--color=16", "COLORS.ANS"],
-            ["--cells"],
-            [],
-        ]
-        for args in cases:
-            with self.subTest(args=args):
-                r = run(args)
-                self.assertEqual(r.returncode, 2)
-                self.assertEqual(r.stdout, b"")
-                self.assertIn(b"Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...",
-                              r.stderr)
 
-    def test_help(self):
+def with_sauce(data, title=b"", author=b"", group=b"", date=b"19961231", data_type=1, file_type=1,
+               width=80, lines=25, flags=0, font=b"IBM VGA", comments=(), count=None):
+    """data, an end-of-file mark, a comment block and a SAUCE record as an
+    editor writes them; count overrides the record's comment count."""
+    def field(text, n):
+        return text.ljust(n, b"\0")[:n]
+    block = b"COMNT" + b"".join(field(c, 64) for c in comments) if comments else b""
+    record = (b"SAUCE00" + field(title, 35) + field(author, 20) + field(group, 20) + field(date, 8)
+              + struct.pack("<IBBHHHHBB", len(data), data_type, file_type, width, lines, 0, 0,
+                            len(comments) if count is None else count, flags) + field(font, 22))
+    return data + b"\x1a" + block + record
+
+
+class Info(unittest.TestCase):
+    """--info: the record's fields by name, its CP437 text as the glyphs the
+    screen shows, JSON for scripts, and records that do not fit their file."""
+
+    ART = b"\x1b[1;33mart\r\n"
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.full = self.put("FULL.ANS", with_sauce(
+            self.ART, title=b"Caf\x82 \x01 \x1b[2J", author=b"Tidewell", group=b"Lantern",
+            flags=1 | 2 << 1 | 2 << 3, comments=[b"first line", b"second \x03"]))
+        self.plain = self.put("PLAIN.ANS", self.ART)
+        # Three comment lines counted, none there; and a count reaching past
+        # the start of a short file.
+        self.bad = self.put("BAD.ANS", with_sauce(self.ART * 40, title=b"Bad", count=3))
+        self.short = self.put("SHORT.ANS", with_sauce(b"", title=b"Short", count=255))
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def put(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_text(self):
+        r = run(["--info", self.full, self.plain], UTF8)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        size = len(self.ART)
+        self.assertEqual(r.stdout.decode("utf-8"), f"""{self.full}:
+  title:          Café ☺ ←[2J
+  author:         Tidewell
+  group:          Lantern
+  date:           1996-12-31
+  file size:      {size}
+  data type:      character
+  file type:      ANSi
+  width:          80
+  lines:          25
+  iCE colours:    yes
+  letter spacing: 9 pixels
+  aspect ratio:   square
+  font:           IBM VGA
+  comments:
+    first line
+    second ♥
+
+{self.plain}:
+  no SAUCE record
+""")
+        # Outside a UTF-8 locale the glyphs' ASCII stand-ins: nothing a
+        # terminal could act on, in any locale.
+        for env in (UTF8, {"LC_ALL": "C"}):
+            out = run(["--info", self.full], env).stdout
+            self.assertNotIn(b"\x1b", out)
+            self.assertFalse(any(b < 0x20 and b != 0x0A for b in out), out)
+        self.assertTrue(all(b < 0x80 for b in run(["--info", self.full], {"LC_ALL": "C"}).stdout))
+
+    def test_fields_that_do_not_apply_to_the_kind_of_file(self):
+        picture = self.put("PIC.ANS", with_sauce(b"\x89PNG", title=b"Pic", data_type=2, file_type=10,
+                                                 width=640, lines=480, flags=1))
+        text = run(["--info", picture], UTF8).stdout.decode("utf-8")
+        self.assertIn("  data type:      bitmap\n  file type:      PNG\n", text)
+        for absent in ("width:", "lines:", "iCE colours:", "letter spacing:", "font:"):
+            self.assertNotIn(absent, text)
+        j = json.loads(run(["--info=json", picture], UTF8).stdout)[0]
+        self.assertEqual((j["lines"], j["ice_colours"], j["font"]), (None, None, None))
+        # Binary text keeps its width in the file type, in pairs of columns.
+        binary = self.put("BIN.BIN", with_sauce(b"\x41\x07" * 160, data_type=5, file_type=80, flags=1))
+        j = json.loads(run(["--info=json", binary], UTF8).stdout)[0]
+        self.assertEqual((j["data_type"], j["width"], j["lines"], j["ice_colours"]),
+                         ("binary text", 160, None, True))
+
+    def test_malformed_records_are_said_to_be(self):
+        for path, problem in ((self.bad, "no comment block"), (self.short, "past the start of the file")):
+            with self.subTest(path=path):
+                r = run(["--info", path], UTF8)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                text = r.stdout.decode("utf-8")
+                self.assertIn("  malformed SAUCE record: ", text)
+                self.assertIn(problem, text)
+                j = json.loads(run(["--info=json", path], UTF8).stdout)
+                self.assertEqual(j[0]["sauce"], "malformed")
+                self.assertTrue(any(problem in p for p in j[0]["problems"]), j)
+
+    def test_json(self):
+        r = run(["--info=json", self.full, self.plain, "NOPE.ANS", self.bad], {"LC_ALL": "C"})
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), "pakcat: NOPE.ANS: No such file or directory\n")
+        full, plain, bad = json.loads(r.stdout)  # the array stays whole around the failure
+        self.assertEqual(plain, {"file": self.plain, "sauce": "none"})
+        self.assertEqual(bad["title"], "Bad")
+        # Strings in UTF-8 whatever the locale, numbers and flags as such.
+        self.assertEqual(full["title"], "Café ☺ ←[2J")
+        self.assertEqual(full["comments"], ["first line", "second ♥"])
+        self.assertEqual((full["width"], full["lines"], full["file_size"]), (80, 25, len(self.ART)))
+        self.assertIs(full["ice_colours"], True)
+        self.assertEqual((full["letter_spacing"], full["aspect_ratio"], full["date"]),
+                         ("9 pixels", "square", "1996-12-31"))
+        nothing = run(["--info=json", "NOPE.ANS"], UTF8)
+        self.assertEqual((nothing.returncode, json.loads(nothing.stdout)), (1, []))
+
+    def test_standard_input_file_and_pipe(self):
+        want = run(["--info=json", self.full], UTF8).stdout.replace(self.full.encode(), b"standard input")
+        with open(self.full, "rb") as f:
+            from_file = subprocess.run([PAKCAT, "--info=json"], stdin=f, env=UTF8, capture_output=True)
+        with open(self.full, "rb") as f:
+            data = f.read()
+        # Far more than a record's reach in front of it, through a pipe.
+        piped = subprocess.run([PAKCAT, "--info=json", "-"], input=b"x" * 300000 + data, env=UTF8,
+                               capture_output=True)
+        self.assertEqual(from_file.stdout, want)
+        self.assertEqual(json.loads(piped.stdout)[0]["title"], "Café ☺ ←[2J")
+        self.assertEqual(json.loads(piped.stdout)[0]["file_size"], len(self.ART))
+
+    def test_demo_pack(self):
+        names = sorted(n for n in os.listdir(DEMO_PACK) if n != "MENU.BIN")
+        paths = [os.path.join(DEMO_PACK, n) for n in names]
+        r = run(["--info=json"] + paths, UTF8)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        records = json.loads(r.stdout)
+        self.assertEqual([x["file"] for x in records], paths)
+        text = run(["--info"] + paths, UTF8).stdout.decode("utf-8")
+        with_record = [x for x in records if x["sauce"] == "ok"]
+        self.assertGreater(len(with_record), len(records) // 2)
+        for x in with_record:
+            self.assertRegex(x["date"], r"^\d{4}-\d\d-\d\d$")
+            self.assertTrue(x["title"] and x["author"], x)
+            self.assertIn(f"{x['file']}:\n  title:          {x['title']}\n", text)
+        for x in records:
+            if x["sauce"] == "none":
+                self.assertIn(f"{x['file']}:\n  no SAUCE record\n", text)
+
+
+class CommandLine(unittest.TestCase):
+    """Every way pakcat's command line can be given, as one table: the
+    arguments, what standard input is, then the exit status and what must
+    be on stdout and stderr. Standard input is "tty" (a pseudo-terminal),
+    "empty" (/dev/null) or bytes fed through a pipe."""
+
+    HINT = b"Try 'pakcat --help' for more information.\n"
+
+    def run_with(self, args, stdin, env=None):
+        full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+                    "TERM": "xterm-256color"}
+        full_env.update(env or {})
+        kwargs = dict(cwd=FIXTURES, env=full_env, capture_output=True, timeout=20)
+        if stdin == "tty":
+            primary, secondary = os.openpty()
+            try:
+                return subprocess.run([PAKCAT] + args, stdin=secondary, **kwargs)
+            finally:
+                os.close(primary)
+                os.close(secondary)
+        if stdin == "empty":
+            return subprocess.run([PAKCAT] + args, stdin=subprocess.DEVNULL, **kwargs)
+        return subprocess.run([PAKCAT] + args, input=stdin, **kwargs)
+
+    def test_table(self):
+        with open(os.path.join(FIXTURES, "COLORS.ANS"), "rb") as f:
+            colors = f.read()
+        cells = run(["--cells", "COLORS.ANS"]).stdout
+        picture = run(["--color=256", "COLORS.ANS"], UTF8).stdout
+        plain = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        ascii = run(["--color=none", "COLORS.ANS"], {"LC_ALL": "C"}).stdout
+        bad = lambda line: (2, b"", b"pakcat: " + line + b"\n" + self.HINT)  # noqa: E731
+        cases = [
+            # (arguments, stdin, (status, stdout, stderr); None: not looked at)
+            (["--bogus", "COLORS.ANS"], "tty", bad(b"unknown option '--bogus'")),
+            (["-x", "COLORS.ANS"], "tty", bad(b"unknown option '-x'")),
+            (["-hx"], "tty", bad(b"unknown option '-hx'")),
+            (["--color=rainbow", "COLORS.ANS"], "tty", bad(b"unknown value 'rainbow' for --color")),
+            (["--glyphs=klingon", "COLORS.ANS"], "tty", bad(b"unknown value 'klingon' for --glyphs")),
+            (["--color", "COLORS.ANS"], "tty", bad(b"--color needs a value: --color=MODE")),
+            (["--cells=yes", "COLORS.ANS"], "tty", bad(b"--cells takes no value")),
+            # the options that do not go together, in either order
+            (["--cells", "--color=16", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),
+            (["--color=16", "--cells", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),
+            (["--glyphs=utf8", "--cells", "COLORS.ANS"], "tty", bad(b"--cells and --glyphs do not go together")),
+            # no FILE: standard input, unless it is the terminal
+            (["--cells"], "tty", bad(b"no FILE given, and standard input is a terminal")),
+            ([], "tty", bad(b"no FILE given, and standard input is a terminal")),
+            (["--cells"], colors, (0, cells, b"")),
+            (["--cells", "-"], colors, (0, cells, b"")),
+            (["--cells", "-", "COLORS.ANS"], colors, (0, cells + cells, b"")),
+            (["--cells", "--", "-"], colors, (0, cells, b"")),
+            (["--color=none"], "empty", (0, b"\n" * 11, b"")),
+            # answers, whatever follows them
+            (["--help", "--bogus"], "tty", (0, None, b"")),
+            (["-h"], "tty", (0, None, b"")),
+            (["--version"], "tty", (0, b"pakcat 1.0\n", b"")),
+            # a mistake before --help is still a mistake
+            (["--bogus", "--help"], "tty", bad(b"unknown option '--bogus'")),
+            # colour and glyph choices
+            (["--color=never", "COLORS.ANS"], "tty", (0, plain, b"")),
+            (["--color=none", "--glyphs=ascii", "COLORS.ANS"], "tty", (0, ascii, b"")),
+            (["--color=none", "--glyphs=auto", "COLORS.ANS"], "tty", (0, plain, b"")),
+            (["--color=none", "--glyphs=utf8", "COLORS.ANS"], "tty", (0, plain, b"")),
+            # the last choice counts
+            (["--color=16", "--color=256", "COLORS.ANS"], "tty", (0, picture, b"")),
+        ]
+        for args, stdin, (status, stdout, stderr) in cases:
+            with self.subTest(args=args, stdin=stdin if isinstance(stdin, str) else "pipe"):
+                r = self.run_with(args, stdin)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stderr, stderr)
+                if stdout is not None:
+                    self.assertEqual(r.stdout, stdout)
+
+    def test_help_lists_every_option(self):
         r = run(["--help"])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertTrue(r.stdout.startswith(b"Usage: pakcat "))
+        for option in [b"--color=MODE", b"--glyphs=SET", b"--cells", b"-h, --help", b"--version"]:
+            self.assertIn(option, r.stdout)
+
+    def test_colour_always_and_never_against_no_color(self):
+        # always: the mode the terminal would get, also under NO_COLOR;
+        # auto honours NO_COLOR; never is none whatever the terminal
+        truecolor = {"TERM": "xterm-256color", "COLORTERM": "truecolor"}
+        want = run(["--color=truecolor", "COLORS.ANS"], UTF8).stdout
+        none = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        cases = [
+            (["--color=always"], dict(truecolor, NO_COLOR="1"), want),
+            (["--color=always"], truecolor, want),
+            (["--color=auto"], dict(truecolor, NO_COLOR="1"), none),
+            (["--color=never"], truecolor, none),
+        ]
+        for args, env, expected in cases:
+            with self.subTest(args=args, env=env):
+                r = run(args + ["COLORS.ANS"], dict(env, **UTF8))
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, expected)
+
+    def test_eight_colours(self):
+        # bright foregrounds as bold on the eight base colours
+        r = run(["--color=8", "COLORS.ANS"], UTF8)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        codes = set()
+        for m in SGR.finditer(r.stdout.decode("utf-8")):
+            codes.update(int(c) for c in m.group(1).split(";") if c)
+        self.assertTrue(codes <= {0, 1, 5} | set(range(30, 38)) | set(range(40, 48)), codes)
+        self.assertIn(1, codes)
 
 
 if __name__ == "__main__":

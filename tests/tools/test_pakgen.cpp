@@ -1,9 +1,11 @@
 // pakgen as the build runs it: a pack folder in, tables or FILE:LINE errors
 // out. Each case builds a small pack in a folder of its own and runs the
-// real binary.
+// real binary. A pack pakgen refuses is refused by pakshow --pack too, with
+// the same messages and before it looks for a terminal.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cctype>
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "printable/printable.h"
+#include "tests/sauce/make_record.h"
 #include "viewer/PAKSHOW.h"
 
 namespace fs = std::filesystem;
@@ -68,17 +72,30 @@ public:
             write_all(folder() / a, "art\n");
     }
 
-    Run run(const std::vector<std::string>& args) const
+    Run run(const std::vector<std::string>& args) const { return run(args, ""); }
+    // redirect replaces the capture of stdout when given (">/dev/full").
+    Run run(const std::vector<std::string>& args, const std::string& redirect,
+            const char* program = PAKGEN) const
     {
-        std::string cmd = "'" PAKGEN "'";
+        // The rows are content, shown through the glyph table in the locale's
+        // character set; the tests read them as UTF-8.
+        std::string cmd = "LC_ALL=C.UTF-8 timeout 20 '" + std::string(program) + "'";
         for (const auto& a : args)
             cmd += " '" + a + "'";
-        cmd += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        cmd += redirect.empty() ? " >'" + (dir_ / "stdout").string() + "'" : " " + redirect;
+        cmd += " 2>'" + (dir_ / "stderr").string() + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_all(dir_ / "stdout"),
                 read_all(dir_ / "stderr")};
     }
     Run check() const { return run({"--check", folder().string()}); }
+    // Not a terminal on any side: a pakshow that got past the pack would
+    // stop there with status 1.
+    Run show() const
+    {
+        return run({"--pack", folder().string()}, "</dev/null >'" + (dir_ / "stdout").string() + "'",
+                   PAKSHOW_BIN);
+    }
     Run build() const { return run({folder().string(), output().string()}); }
     fs::path output() const { return dir_ / "tables.cpp"; }
 
@@ -135,6 +152,16 @@ std::vector<std::string> rows(const std::string& out)
         pos = nl + 1;
     }
     return r;
+}
+
+// pakshow --pack stops at what stops pakgen, saying the same.
+void expect_pakshow_agrees(const Pack& p)
+{
+    const auto gen = p.check();
+    const auto show = p.show();
+    EXPECT_EQ(show.status, 2) << show.err;
+    EXPECT_EQ(show.err, gen.err);
+    EXPECT_EQ(show.out, "");
 }
 
 // ---- the errors that stop the build ----
@@ -211,8 +238,10 @@ TEST_P(BadCatalogTest, StopsTheBuildNamingFileLineAndProblem)
                        ": error: ";
     EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    // Nothing left behind for the build to compile, so it tries again.
-    EXPECT_FALSE(fs::exists(p.output()));
+    // The old tables stay as they were: older than the catalogue, so the
+    // build tries again, and nothing pakgen did not write is lost.
+    EXPECT_EQ(read_all(p.output()), "stale tables");
+    expect_pakshow_agrees(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pakgen, BadCatalogTest, ::testing::ValuesIn(bad_catalogs),
@@ -238,6 +267,7 @@ TEST(Pakgen, ReportsEveryProblemOfOneRun)
     EXPECT_NE(r.err.find("CATALOG.TXT:21: error: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("MENU.BIN: error: 10 bytes"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+    expect_pakshow_agrees(p);
 }
 
 struct MenuCase {
@@ -293,6 +323,7 @@ TEST_P(MenuTest, AcceptsTheImageAndEditorMetadataOnly)
                            std::to_string(menu.size()) + " bytes";
         EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(p.output()));
+        expect_pakshow_agrees(p);
     }
 }
 
@@ -344,12 +375,42 @@ TEST(Pakgen, MissingArtIsAWarningOnly)
     const auto r = p.build();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(p.output()));
-    EXPECT_NE(r.err.find("CATALOG.TXT:5: warning: E04.ANS is not in the pack folder"),
+    EXPECT_NE(r.err.find("CATALOG.TXT:5: warning: 'E04.ANS' is not in the pack folder"),
               std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("CATALOG.TXT:6: warning: E05.ANS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("CATALOG.TXT:6: warning: 'E05.ANS'"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("E00.ANS"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+}
+
+// The tests' own pack keeps no art: the build says nothing of it, and the
+// tables are the same as with the art there.
+TEST(Pakgen, ArtElsewhereBuildsWithoutLookingForIt)
+{
+    const auto catalog = joined(good_lines());
+    Pack bare, full;
+    bare.lay(&catalog, &good_menu);
+    full.lay(&catalog, &good_menu, all_art());
+
+    const auto r = bare.run({"--art-elsewhere", bare.folder().string(), bare.output().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(full.build().status, 0);
+    auto without_folder = [](std::string text, const fs::path& folder) {
+        for (auto at = text.find(folder.string()); at != std::string::npos;
+             at = text.find(folder.string()))
+            text.erase(at, folder.string().size());
+        return text;
+    };
+    EXPECT_EQ(without_folder(read_all(bare.output()), bare.folder()),
+              without_folder(read_all(full.output()), full.folder()));
+
+    // Without the option the same bare pack is warned of, once.
+    const auto warned = bare.build();
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("warning: none of the 27 art files"), std::string::npos) << warned.err;
+    // It is for builds only: --check looks at the art as a pack maker's does.
+    EXPECT_EQ(bare.run({"--art-elsewhere", "--check", bare.folder().string()}).status, 2);
 }
 
 struct GoodRow {
@@ -400,8 +461,8 @@ TEST_P(GoodRowTest, BuildsTheRowAsWritten)
     ASSERT_EQ(r.status, 0) << r.err;
     const auto got = rows(r.out);
     ASSERT_EQ(got.size(), 27u);
-    EXPECT_EQ(got[0], c.display + "|" + filled(c.author, 12) + "|" + filled(c.desc, 24) + "|" +
-                          c.open);
+    EXPECT_EQ(got[0], c.display + "|" + printable::content(filled(c.author, 12), true) + "|" +
+                          printable::content(filled(c.desc, 24), true) + "|" + c.open);
     EXPECT_EQ(got[26], "E26     .ANS|Author 26   |Description 26          |E26.ANS");
 }
 
@@ -463,6 +524,332 @@ TEST(PackTables, TestPackCompiledIn)
     const auto bin = read_all(fs::path(TEST_PACK) / "MENU.BIN");
     ASSERT_GT(bin.size(), 4000u);  // the test pack carries a SAUCE record
     EXPECT_EQ(std::memcmp(MENU, bin.data(), 4000), 0);
+}
+
+
+// ---- what pakgen may write, and what it reads ----
+
+bool valid_utf8_without_controls(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t cp = b;
+        std::size_t len = 1;
+        if (b >= 0x80) {
+            len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+            if (len == 0 || i + len > s.size())
+                return false;
+            cp = b & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k) {
+                const auto c = static_cast<unsigned char>(s[i + k]);
+                if ((c & 0xC0) != 0x80)
+                    return false;
+                cp = cp << 6 | (c & 0x3F);
+            }
+        }
+        if ((cp < 0x20 && cp != '\n') || (cp >= 0x7F && cp < 0xA0))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+struct OutputCase {
+    const char* what;
+    bool good_catalog;
+    // OUTPUT, relative to the test's folder; set up before the run
+    const char* output;
+    void (*setup)(const Pack&);
+    const char* message;
+};
+
+// clang-format off
+const OutputCase output_cases[] = {
+    {"the catalogue itself, with a catalogue error", false, "pack/CATALOG.TXT", nullptr,
+     "is in the pack folder"},
+    {"the menu image, with a good pack", true, "pack/MENU.BIN", nullptr, "is in the pack folder"},
+    {"a new file in the pack folder", true, "pack/tables.cpp", nullptr, "is in the pack folder"},
+    {"the pack folder itself", true, "pack", nullptr, "is the pack folder"},
+    {"the pack folder by another path", true, "pack/../pack/", nullptr, "is the pack folder"},
+    {"a link to the pack folder", true, "link", [](const Pack& p) {
+         fs::create_directory_symlink(p.folder(), p.dir() / "link"); }, "is the pack folder"},
+    {"a link to the menu image", true, "link.cpp", [](const Pack& p) {
+         fs::create_symlink(p.folder() / "MENU.BIN", p.dir() / "link.cpp"); }, "MENU.BIN"},
+    {"a hard link to the catalogue", true, "link.cpp", [](const Pack& p) {
+         fs::create_hard_link(p.folder() / "CATALOG.TXT", p.dir() / "link.cpp"); }, "CATALOG.TXT"},
+};
+// clang-format on
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.what; }
+
+class OutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputTest, RefusesToWriteOverThePack)
+{
+    const auto& c = GetParam();
+    Pack p;
+    auto lines = good_lines();
+    if (!c.good_catalog)
+        lines[3] = "BAD NAME.ANS|a|b";
+    const auto catalog = joined(lines);
+    p.lay(&catalog, &good_menu, all_art());
+    if (c.setup)
+        c.setup(p);
+    const auto r = p.run({p.folder().string(), (p.dir() / c.output).string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(read_all(p.folder() / "CATALOG.TXT"), catalog);
+    EXPECT_EQ(read_all(p.folder() / "MENU.BIN"), good_menu);
+    // Nothing new in the folder either, not even a temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.folder()), fs::directory_iterator()), 2 + 27);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pakgen, OutputTest, ::testing::ValuesIn(output_cases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* s = info.param.what; *s; ++s)
+                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+                             return n;
+                         });
+
+TEST(Pakgen, AMissingPackLeavesTheOutputAlone)
+{
+    Pack p;
+    write_all(p.output(), "someone's file");
+    const auto r = p.build();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no such pack folder"), std::string::npos) << r.err;
+    EXPECT_EQ(read_all(p.output()), "someone's file");
+}
+
+TEST(Pakgen, ReplacesTheOutputWholeAndKeepsItsLinksApart)
+{
+    // A link at OUTPUT is replaced by the tables; the file it led to is not
+    // written through it.
+    Pack p;
+    const auto catalog = joined(good_lines());
+    p.lay(&catalog, &good_menu, all_art());
+    write_all(p.dir() / "elsewhere", "keep me");
+    fs::create_symlink(p.dir() / "elsewhere", p.output());
+    const auto r = p.build();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_all(p.dir() / "elsewhere"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(p.output()));
+    EXPECT_NE(read_all(p.output()).find("FLIST"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(p.dir()), fs::directory_iterator()), 5)
+        << "a temporary file was left behind";
+}
+
+struct SpecialCase {
+    const char* what;
+    const char* file;  // CATALOG.TXT or MENU.BIN
+    void (*make)(const fs::path&);
+    const char* message;
+};
+
+// clang-format off
+const SpecialCase special_cases[] = {
+    {"FIFO catalogue", "CATALOG.TXT", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
+     "not a regular file"},
+    {"FIFO menu", "MENU.BIN", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
+     "not a regular file"},
+    {"menu linked to /dev/zero", "MENU.BIN",
+     [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+    {"catalogue a folder", "CATALOG.TXT", [](const fs::path& f) { fs::create_directory(f); },
+     "is a folder"},
+    {"catalogue over 1 MiB", "CATALOG.TXT",
+     [](const fs::path& f) { write_all(f, joined(good_lines()) + std::string(1 << 20, '#')); },
+     "larger than 1024 KiB"},
+    {"menu over 1 MiB", "MENU.BIN",
+     [](const fs::path& f) { write_all(f, std::string((1 << 20) + 1, ' ')); },
+     "larger than 1024 KiB"},
+};
+// clang-format on
+
+void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.what; }
+
+class SpecialTest : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(SpecialTest, ReadsRegularFilesOfSensibleSizeOnly)
+{
+    const auto& c = GetParam();
+    Pack p;
+    const auto catalog = joined(good_lines());
+    p.lay(std::string(c.file) == "CATALOG.TXT" ? nullptr : &catalog,
+          std::string(c.file) == "MENU.BIN" ? nullptr : &good_menu, all_art());
+    c.make(p.folder() / c.file);
+    const auto r = p.build();  // under a timeout: a FIFO must not hang it
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto where = (p.folder() / c.file).string() + ": error: cannot read: ";
+    EXPECT_NE(r.err.find(where + c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(p.output()));
+    expect_pakshow_agrees(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pakgen, SpecialTest, ::testing::ValuesIn(special_cases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* s = info.param.what; *s; ++s)
+                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+                             return n;
+                         });
+
+TEST(Pakgen, CheckThatCannotWriteItsRowsFails)
+{
+    Pack p;
+    const auto catalog = joined(good_lines());
+    p.lay(&catalog, &good_menu, all_art());
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirect);
+        const auto r = p.run({"--check", p.folder().string()}, redirect);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("cannot write the rows"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Pakgen, HostileNamesAndContentNeverReachTheTerminalRaw)
+{
+    // Names are outside text: escaped in messages. Fields are CP437 content:
+    // shown as their glyphs by --check, the C1 bytes 9Bh, 9Dh, 9Ch included.
+    // The split literal ends the hex escape before the 2; the parentheses
+    // tell clang it is one name.
+    // clang-format off
+    const char* const names[] = {
+        "\x1B]52;c;aGk=\x07.ANS", "A\rB.ANS", "Z\x7F.ANS", ("\x9B" "2J.ANS"), "\xC3\xA9\x1B[m.ANS",
+    };
+    // clang-format on
+    Pack p;
+    auto lines = good_lines();
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        lines[i] = std::string(names[i]) + "|a|b";
+    auto catalog = joined(lines);
+    fs::create_directories(p.folder());
+    write_all(p.folder() / "CATALOG.TXT", catalog);
+    const auto bad = p.check();
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("'\\e]52;c;aGk=\\a.ANS'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("'A\\rB.ANS'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("'\\x9b2J.ANS'"), std::string::npos) << bad.err;
+    EXPECT_TRUE(valid_utf8_without_controls(bad.err)) << bad.err;
+
+    lines = good_lines();
+    lines[0] = "A.ANS|\x9B\x9D\x9C\x7F|\x1B[2J";  // CP437: the file is not UTF-8
+    catalog = joined(lines);
+    write_all(p.folder() / "CATALOG.TXT", catalog);
+    write_all(p.folder() / "MENU.BIN", good_menu);
+    const auto good = p.check();
+    // ESC is a control character in a field; the others are glyphs.
+    EXPECT_EQ(good.status, 1);
+    lines[0] = "A.ANS|\x9B\x9D\x9C\x7F|[2J";
+    write_all(p.folder() / "CATALOG.TXT", joined(lines));
+    const auto shown = p.check();
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(valid_utf8_without_controls(shown.out)) << shown.out;
+    EXPECT_EQ(rows(shown.out)[0], "A       .ANS|\xC2\xA2\xC2\xA5\xC2\xA3\xE2\x8C\x82        |[2J"
+                                  "                     |A.ANS");
+}
+
+// ---- fields from the art's SAUCE record ----
+
+std::string art_with(const std::string& title, const std::string& author, int comment_count = -1)
+{
+    test_sauce::Fields f;
+    f.title = title;
+    f.author = author;
+    f.comment_count = comment_count;
+    return test_sauce::with_record("art", f);
+}
+
+struct StarCase {
+    const char* what;
+    std::string line;
+    std::string art;  // A.ANS as it stands in the folder; "" for none
+    std::string author, desc;  // as built, before their fill; or the error
+    bool ok;
+};
+
+// clang-format off
+const StarCase star_cases[] = {
+    {"both fields", "A.ANS|*|*",
+     art_with("Harbour at night", "Tidewell"),
+     "Tidewell", "Harbour at night", true},
+    {"author only", "A.ANS|*|My own words",
+     art_with("Harbour", "Tidewell"),
+     "Tidewell", "My own words", true},
+    {"cut to the widths, NULs and blanks", "A.ANS|*|*",
+     art_with(std::string("A title much longer than the list", 33),
+              std::string("Ann\0Bee  Cee Dee Eee", 20)),
+     "Ann Bee  Cee", "A title much longer than", true},
+    {"empty fields stay empty", "A.ANS|*|*", art_with("", ""), "", "", true},
+    {"a star inside a field is text", "A.ANS|**|a * b", "art", "**", "a * b", true},
+    {"no record", "A.ANS|*|*", "art", "which has none", "", false},
+    {"malformed record", "A.ANS|*|*",
+     art_with("T", "A", 9), "has a malformed one: the comment count", "",
+     false},
+    {"art missing", "A.ANS|*|x", "", "which is not in the pack folder", "", false},
+};
+// clang-format on
+
+void PrintTo(const StarCase& c, std::ostream* os) { *os << c.what; }
+
+class StarTest : public ::testing::TestWithParam<StarCase> {};
+
+TEST_P(StarTest, TakesFieldsFromTheRecord)
+{
+    const auto& c = GetParam();
+    Pack p;
+    auto lines = good_lines();
+    lines[0] = c.line;
+    const auto catalog = joined(lines);
+    p.lay(&catalog, &good_menu);
+    if (!c.art.empty())
+        write_all(p.folder() / "A.ANS", c.art);
+    const auto r = p.check();
+    if (!c.ok) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("CATALOG.TXT:1: error: '*' takes a field from the SAUCE record of "
+                             "'A.ANS'"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.author), std::string::npos) << r.err;
+        expect_pakshow_agrees(p);
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rows(r.out)[0], "A       .ANS|" + filled(c.author, 12) + "|" + filled(c.desc, 24) +
+                                  "|A.ANS");
+    const bool star = c.line.find("|*|") != std::string::npos || c.line.ends_with("|*");
+    EXPECT_EQ(r.err.find("CATALOG.TXT:1: note: a field taken from the SAUCE record of A.ANS") !=
+                  std::string::npos,
+              star)
+        << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pakgen, StarTest, ::testing::ValuesIn(star_cases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* s = info.param.what; *s; ++s)
+                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+                             return n;
+                         });
+
+TEST(Pakgen, DepfileNamesTheArtWhoseRecordsWereRead)
+{
+    Pack p;
+    auto lines = good_lines();
+    lines[0] = "E00.ANS|*|*";
+    lines[1] = "E01.ANS|Author|Desc";
+    const auto catalog = joined(lines);
+    p.lay(&catalog, &good_menu, all_art());
+    write_all(p.folder() / "E00.ANS", art_with("", "X"));
+    const auto dep = p.dir() / "tables.d";
+    const auto r = p.run({p.folder().string(), p.output().string(), dep.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto d = read_all(dep);
+    EXPECT_TRUE(d.starts_with(p.output().string() + ":")) << d;
+    for (const char* f : {"CATALOG.TXT", "MENU.BIN", "E00.ANS"})
+        EXPECT_NE(d.find((p.folder() / f).string()), std::string::npos) << f << '\n' << d;
+    EXPECT_EQ(d.find("E01.ANS"), std::string::npos) << d;
 }
 
 }  // namespace

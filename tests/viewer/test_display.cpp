@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "pc/headless.h"
+#include "pc/inspect.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "services/services.h"
 #include "text/TEXT.h"

@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "pc/headless.h"
+#include "pc/keyboard.h"
 #include "services/services.h"
 #include "viewer/PAKSHOW.h"
 

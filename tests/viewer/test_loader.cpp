@@ -3,6 +3,10 @@
 // all 20,000 cells, so a stray write anywhere shows.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -294,6 +298,40 @@ TEST(ClearScreen, EveryCellTakesTheAttribute)
         EXPECT_EQ(Y, 4);
         EXPECT_EQ(MAXY, 60);
     }
+}
+
+// A terabyte file that is nearly all hole, as a hostile pack might hold:
+// the load ends at the limit, in moments, with the picture of its start.
+TEST(LoadStream, DataPastTheLimitIsNotThere)
+{
+    char path[] = "/tmp/pakshow-sparse-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    // The CR is not data: the byte at the limit's offset in the file is
+    // still the last byte read, the one after it the first left out.
+    const std::string start = "\r" + CSI + "31mHELLO";
+    const auto limit = static_cast<off_t>(viewer::max_load_bytes);
+    const bool made = ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+                      ::pwrite(fd, "AZ", 2, limit) == 2 && ::ftruncate(fd, off_t{1} << 40) == 0;
+    ::close(fd);
+    if (!made)
+        ::unlink(path);
+    ASSERT_TRUE(made) << "could not make a sparse file of a terabyte in /tmp";
+
+    const auto began = std::chrono::steady_clock::now();
+    viewer::reset_state();
+    services::FILE* f = services::fopen(path, "r");
+    ASSERT_NE(f, nullptr);
+    viewer::load(f);
+    services::fclose(f);
+    ::unlink(path);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+
+    const Case c{"sparse", "", {{0, 0, "HELLOA", 0x04}}, 6, 0, 10, 0x04};
+    EXPECT_EQ(picture_differences(c), "");
+    EXPECT_EQ(X, c.x);
+    EXPECT_EQ(MAXY, c.maxy);
+    EXPECT_LT(took.count(), 30.0);
 }
 
 TEST(LoadStream, NullStreamLoadsNothing)

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "pc/headless.h"
+#include "pc/inspect.h"
+#include "pc/keyboard.h"
 #include "services/services.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
@@ -134,7 +136,6 @@ private:
 struct Menu {
     pc::Headless h;
     InFolder folder;
-    Menu() { services::reset_console(); }
     // Runs the program on these keys, which must end with Esc.
     void run(const std::vector<Keystroke>& ks)
     {

@@ -8,141 +8,298 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdline/cmdline.h"
+#include "glyphs/font.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
+#include "tools/pakcat/info.h"
 #include "tools/pakcat/pakcat.h"
+#include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
 
-constexpr const char* usage_text =
-    "Usage: pakcat [--cells | --color=auto|truecolor|256|16|none] FILE...\n"
-    "Loads each FILE the way pakshow does and prints the picture.\n"
-    "\n"
-    "  --color=MODE  colours for the terminal: auto (the default: as the\n"
-    "                terminal in use can show them, none when NO_COLOR is\n"
-    "                set), truecolor, 256, 16, or none for the glyphs alone\n"
-    "  --cells       print the virtual screen instead: a line MAXY n, then\n"
-    "                250 lines of 80 cells, attribute and character in hex\n"
-    "  --help        print this help and exit\n"
-    "\n"
-    "Exit status: 0 when every FILE was printed, 1 when one could not be\n"
-    "read, 2 for a bad command line.\n";
+// ---- colours and glyphs -----------------------------------------------------
+
+// --color takes pakshow's modes and two of its own: always (the terminal's
+// colours even under NO_COLOR, for output meant for this terminal later)
+// and never (none).
+struct ColourChoice {
+    pc::term::Choices choices;
+    bool always = false;
+};
+
+bool parse_colour_choice(std::string_view v, ColourChoice& c)
+{
+    c.always = v == "always";
+    if (c.always) {
+        c.choices.color.reset();
+        return true;
+    }
+    if (v == "never") {
+        c.choices.color = pc::term::ColorMode::none;
+        return true;
+    }
+    return pc::term::parse_color(v, c.choices.color);
+}
+
+bool parse_glyph_choice(std::string_view v, ColourChoice& c) { return pc::term::parse_glyphs(v, c.choices.glyphs); }
+
+// auto: output piped into less -R or saved to a file is headed for this
+// same terminal, so it gets the terminal's colours even when stdout is not
+// the terminal itself.
+pc::term::Modes decide_modes(const ColourChoice& c)
+{
+    return pc::term::detect(c.choices, c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
+}
+
+// What pakcat writes for each file. An option that chooses one conflicts with
+// an option that chooses another; an option that shapes some outputs (--color
+// shapes the picture) conflicts with an option that chooses any other.
+enum class Output { picture, cells, info, png, png_screen };
+
+constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
+
+enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
+
+const cmdline::Spec option_table[] = {
+    {color, "--color", 0, "MODE",
+     "auto (the default) colours for the terminal in use,\n"
+     "none when NO_COLOR is set; always: for the terminal\n"
+     "even under NO_COLOR; never or none: the glyphs alone;\n"
+     "truecolor, 256, 16 or 8 choose a mode"},
+    {glyphs, "--glyphs", 0, "SET", "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+    {cells, "--cells", 0, nullptr,
+     "print the virtual screen instead: a line MAXY n, then\n"
+     "250 lines of 80 cells, attribute and character in hex"},
+    {info, "--info", 0, "[FORMAT]",
+     "print each FILE's SAUCE record instead, one field a\n"
+     "line, or \"no SAUCE record\"; --info=json for scripts"},
+    {png, "--png", 0, "OUT",
+     "draw the picture as a VGA text screen shows it, every\n"
+     "line the display scrolls through, into the PNG file\n"
+     "OUT; with several FILEs OUT is a folder (ending in /\n"
+     "or one already) that gets OUT/NAME.EXT.png for each"},
+    {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
+    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png"},
+    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells"},
+    {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
+    {help, "--help", 'h', nullptr, "print this help and exit"},
+    {version, "--version", 0, nullptr, "print the version and exit"},
+};
+
+// Which output each option chooses, or which outputs it shapes; options
+// that do neither (help, version) go with anything.
+struct Rule {
+    int id;
+    unsigned shapes;
+    bool chooses;
+    Output output;
+};
+const Rule rules[] = {
+    {color, bit(Output::picture), false, Output::picture},
+    {glyphs, bit(Output::picture) | bit(Output::info), false, Output::picture},
+    {cells, 0, true, Output::cells},
+    {info, 0, true, Output::info},
+    {png, 0, true, Output::png},
+    {png_screen, 0, true, Output::png_screen},
+    {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+};
 
 struct Options {
-    bool cells = false;
-    bool color_given = false;
-    std::string color = "auto";
+    Output output = Output::picture;
+    pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
+    ColourChoice colour;
+    pakcat::PngRun png_run;
     std::vector<const char*> files;
 };
 
-[[noreturn]] void bad_usage(const std::string& why)
+std::string usage_text()
 {
-    std::fprintf(stderr, "pakcat: %s\n%s", why.c_str(), usage_text);
-    std::exit(2);
+    return "Usage: pakcat [OPTION]... [FILE]...\n"
+           "Loads each FILE the way pakshow does and prints the picture. With no FILE,\n"
+           "or when FILE is -, reads standard input.\n\n" +
+           cmdline::option_help(option_table) +
+           "\n"
+           "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
+           "the output could not be written, 2 for a bad command line.\n\n" +
+           glyphs::font_attribution + "\n";
 }
 
-Options parse(int argc, char** argv)
+[[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
+
+void apply(Options& o, const cmdline::Given& g)
 {
-    Options o;
-    bool options_end = false;
-    for (int n = 1; n < argc; ++n) {
-        const std::string_view arg = argv[n];
-        if (options_end || arg.size() < 2 || arg[0] != '-') {
-            o.files.push_back(argv[n]);
-        } else if (arg == "--") {
-            options_end = true;
-        } else if (arg == "--help") {
-            std::fputs(usage_text, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-        } else if (arg == "--cells") {
-            o.cells = true;
-        } else if (arg.starts_with("--color=")) {
-            o.color = arg.substr(8);
-            o.color_given = true;
-            if (o.color != "auto" && o.color != "truecolor" && o.color != "256" && o.color != "16" &&
-                o.color != "none")
-                bad_usage("unknown colour mode '" + o.color + "'");
-        } else {
-            bad_usage("unknown option '" + std::string(arg) + "'");
-        }
+    bool ok = true;
+    switch (g.spec->id) {
+    case color: ok = parse_colour_choice(g.value, o.colour); break;
+    case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case info:
+        ok = g.value.empty() || g.value == "text" || g.value == "json";
+        o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
+        break;
+    case png:
+    case png_screen:
+        o.png_run.out = g.value;
+        o.png_run.first_screen_only = g.spec->id == png_screen;
+        ok = !g.value.empty();
+        break;
+    case font:
+        ok = g.value == "vga9" || g.value == "vga8";
+        o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
+        break;
+    case blink:
+        ok = g.value == "lit" || g.value == "dark";
+        o.png_run.style.blink_lit = g.value != "dark";
+        break;
+    case scale:
+        ok = g.value.size() == 1 && g.value[0] >= '1' && g.value[0] <= '8';
+        o.png_run.style.scale = ok ? g.value[0] - '0' : 1;
+        break;
+    case help: cmdline::answer(usage_text());
+    case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
+    default: break;
     }
-    if (o.cells && o.color_given)
-        bad_usage("--cells and --color do not go together");
-    if (o.files.empty())
-        bad_usage("no FILE given");
+    if (!ok)
+        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " + std::string(g.spec->name));
+}
+
+// Every pair of options given that do not go together is an error, whatever
+// their order on the command line.
+void check_together(const std::vector<cmdline::Given>& given, Options& o)
+{
+    const cmdline::Given* chooser = nullptr;
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && r.chooses) {
+                if (chooser != nullptr && chooser->spec->id != g.spec->id)
+                    bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                              " do not go together");
+                chooser = &g;
+                o.output = r.output;
+            }
+    for (const cmdline::Given& g : given)
+        for (const Rule& r : rules)
+            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0) {
+                // The pictures' options shape nothing pakcat prints by default.
+                if (chooser == nullptr)
+                    bad_usage(std::string(g.spec->name) + " goes with --png or --png-screen only");
+                bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
+                          " do not go together");
+            }
+}
+
+Options parse(std::span<char* const> args)
+{
+    const cmdline::Parsed p = cmdline::parse(option_table, args);
+    // --help answers even beside a mistake made after it, as it is read
+    // first; a mistake before it is reported.
+    Options o;
+    for (const cmdline::Given& g : p.options)
+        apply(o, g);
+    if (!p.error.empty())
+        bad_usage(p.error);
+    check_together(p.options, o);
+    o.files = p.operands;
+    if (o.files.empty()) {
+        if (::isatty(STDIN_FILENO) != 0)
+            bad_usage("no FILE given, and standard input is a terminal");
+        o.files.push_back("-");
+    }
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several FILEs, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for their pictures");
     return o;
 }
 
-pc::term::ColorMode colour_mode(const std::string& name)
+int finish_output(int status)
 {
-    using pc::term::ColorMode;
-    if (name == "truecolor")
-        return ColorMode::truecolor;
-    if (name == "256")
-        return ColorMode::c256;
-    if (name == "16")
-        return ColorMode::c16;
-    if (name == "none")
-        return ColorMode::none;
-    // auto: output piped into less -R or saved to a file is headed for this
-    // same terminal, so it gets the terminal's colours even when stdout is
-    // not the terminal itself.
-    const char* no_color = std::getenv("NO_COLOR");
-    if (no_color != nullptr && *no_color != '\0')
-        return ColorMode::none;
-    return pc::term::detect_color_mode(std::getenv("TERM"), std::getenv("COLORTERM"));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return status;
 }
 
-// services::fopen only says no; the reason is found from what the name is,
-// without opening it a second way.
-std::string open_failure(const char* name)
+// Records are gathered before anything is printed, so that JSON stays one
+// array even when a file in the middle cannot be read.
+int print_info(const Options& o, bool utf8)
 {
-    struct stat st {};
-    if (::stat(name, &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return "not a regular file";
-    if (::access(name, R_OK) != 0)
-        return std::strerror(errno);
-    return "cannot be read";
+    int status = 0;
+    std::string out;
+    for (const char* name : o.files) {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        std::string why;
+        if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why.c_str());
+            status = 1;
+        }
+    }
+    const std::string text = pakcat::info_begin(o.info_format) + out +
+                             pakcat::info_end(o.info_format, !out.empty());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return finish_output(status);
+}
+
+// Each FILE's picture written; a folder named with a final / is made when
+// it is not there yet.
+int write_pictures(const Options& o)
+{
+    const std::string& out = o.png_run.out;
+    if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
+        std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(), std::strerror(errno));
+    const auto load = [](const char* name) -> std::string {
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (pakcat::load_file(name, from_stdin))
+            return {};
+        return from_stdin ? std::strerror(errno) : services::open_failure(name);
+    };
+    return pakcat::run_png(o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+        std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(), static_cast<int>(why.size()),
+                     why.data());
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(argc, argv);
-    const pc::term::ColorMode mode = o.cells ? pc::term::ColorMode::none : colour_mode(o.color);
-    // Glyphs as the viewer's terminal backend chooses them for this locale.
-    const bool utf8 = pc::term::locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                                               std::getenv("LANG"));
+    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (o.output == Output::png || o.output == Output::png_screen)
+        return write_pictures(o);
+    const pc::term::Modes modes = decide_modes(o.colour);
+    if (!modes.warning.empty())
+        std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
 
     int status = 0;
     std::string out;
+    if (o.output == Output::info)
+        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
     for (const char* name : o.files) {
-        if (!pakcat::load_file(name)) {
-            const std::string why = open_failure(name);
+        const bool from_stdin = std::strcmp(name, "-") == 0;
+        if (!pakcat::load_file(name, from_stdin)) {
+            const char* why = from_stdin ? std::strerror(errno) : services::open_failure(name);
             std::fflush(stdout);
-            std::fprintf(stderr, "pakcat: %s: %s\n", name, why.c_str());
+            std::fprintf(stderr, "pakcat: %s: %s\n",
+                         from_stdin ? "standard input" : printable::outside(name).c_str(), why);
             status = 1;
             continue;
         }
         out.clear();
-        if (o.cells)
+        if (o.output == Output::cells)
             pakcat::dump_cells(out);
         else
-            pakcat::print_picture(out, mode, utf8);
+            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "pakcat: write error: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return status;
+    return finish_output(status);
 }

@@ -15,11 +15,12 @@ namespace pakcat {
 // The same steps as VIEW's, without the screen: reset, open in text mode,
 // the byte loop, close. False when the file cannot be opened. The saved
 // cursor position is not part of the reset, so it carries over from one file
-// to the next.
-inline bool load_file(const char* name)
+// to the next. With from_stdin the data is standard input, whatever it is.
+inline bool load_file(const char* name, bool from_stdin = false)
 {
     viewer::reset_state();
-    services::FILE* stream = services::fopen(name, "r");
+    services::FILE* stream =
+        from_stdin ? services::open_descriptor(0) : services::fopen(name, "r");
     if (stream == nullptr)
         return false;
     viewer::load(stream);

@@ -1,0 +1,57 @@
+// The command lines of pakshow and pakcat: each program keeps one table of
+// its options, and this reads argv against it and writes the help from it,
+// so that an option added to a table is parsed, checked and documented in
+// --help by that one row.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cmdline {
+
+struct Spec {
+    int id;                  // the program's own name for the option
+    std::string_view name;   // "--color"
+    char short_name;         // 'h', or 0
+    // "MODE" for --color=MODE; nullptr for a flag; "[FORMAT]" for a value
+    // that may be left out (--info or --info=json).
+    const char* value_name;
+    // The help text; each '\n' starts a new line under the first.
+    const char* help;
+};
+
+struct Given {
+    const Spec* spec;
+    std::string_view value;  // empty for a flag
+};
+
+struct Parsed {
+    std::vector<Given> options;       // in command-line order
+    std::vector<const char*> operands;  // the rest, "-" among them
+    // Why the command line is wrong, ready to print after "program: ";
+    // outside text in it is already made printable. Empty when it is right.
+    std::string error;
+};
+
+// Reads args (argv without argv[0]). "--" ends the options; "-" is an
+// operand. Long options take their value as --name=VALUE only. Stops at the
+// first error.
+Parsed parse(std::span<const Spec> table, std::span<char* const> args);
+
+// The option lines of a help text, from the table.
+std::string option_help(std::span<const Spec> table);
+
+// "name" in quotes, made printable: for outside text in messages.
+std::string quoted(std::string_view outside);
+
+// One line on stderr, then the hint, then exit status 2. Nothing else is
+// printed and nothing has been touched.
+[[noreturn]] void bad_usage(const char* program, const std::string& why);
+
+// Text for stdout (the help, the version), then exit: 0, or 1 when it could
+// not be written.
+[[noreturn]] void answer(const std::string& text);
+
+}  // namespace cmdline

@@ -1,0 +1,81 @@
+// What a backend (the thing that shows the stand-in PC and feeds it input)
+// has of the pc layer, and what the layer asks of a backend.
+//
+// The layer calls a backend's methods from the program's own waits and
+// polls; a backend calls into the layer install (to be used, and to be let
+// go), push_key and mouse_report (with the input it took, from its poll,
+// sleep or wait_key), and nothing else.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/pc.h"
+
+namespace pc {
+
+// A visible cell: character and attribute, as in video memory.
+struct Cell {
+    byte ch;
+    byte attr;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+// The 2000 visible cells in screen order, row by row.
+using Frame = std::array<Cell, screen_cells>;
+
+struct Rgb {
+    byte r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The sixteen colours of the PC's text attribute (0 black ... 15 white), as
+// every backend that shows colours exactly draws them.
+// clang-format off
+inline constexpr std::array<Rgb, 16> pc_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+// clang-format on
+
+// The PC blinks at about two cycles a second: each phase lasts 267 ms, on
+// every backend that shows blinking cells.
+inline constexpr unsigned blink_phase_ms = 267;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Show these cells: the visible screen, the mouse pointer drawn in.
+    virtual void present(const Frame& frame) = 0;
+    // Take the input that is ready now, without waiting.
+    virtual void poll() = 0;
+    // Wait ms milliseconds, taking input as it arrives.
+    virtual void sleep(unsigned ms) = 0;
+    // Wait until at least one keystroke is in the buffer.
+    virtual void wait_key() = 0;
+    // Milliseconds by the backend's clock.
+    virtual std::uint64_t clock_ms() = 0;
+    // Can a mouse report at all; then reporting on (the program reset the
+    // driver) or off.
+    virtual bool mouse_supported() { return false; }
+    virtual void mouse_enable(bool) {}
+};
+
+// Use this backend (not owned), or none; either way the machine is powered
+// on anew: memory blank, mode 3, display start 0, keyboard empty, mouse reset,
+// generation() changed. Without a backend nothing is shown, waits only move
+// a clock of the layer's own, there is no mouse, and read_key with an empty
+// buffer throws std::logic_error rather than wait for ever.
+void install(Backend* backend);
+Backend* backend();
+
+// A typed key into the BIOS buffer; false when the buffer was full and the
+// key is lost, as on the PC.
+bool push_key(Keystroke k);
+// Where the mouse is, in driver units (kept on the screen), and the buttons
+// held. The first report after a reset places the pointer without counting
+// motion: a backend knows where the mouse is, not how it got there.
+void mouse_report(std::uint16_t x, std::uint16_t y, std::uint16_t buttons);
+
+}  // namespace pc

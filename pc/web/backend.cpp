@@ -1,0 +1,303 @@
+// The browser backend: 9x16 VGA glyphs in the PC's palette on a 720x400
+// canvas, redrawn only where a cell's look changed.
+#include "pc/web/backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "glyphs/font.h"
+#include "pc/web/keys.h"
+
+// ---- the page's side ---------------------------------------------------------
+
+// clang-format off
+// The rectangle x, y, w, h of the screen's pixels onto the canvas.
+EM_JS(void, page_blit, (const void* pixels, int x, int y, int w, int h), {
+    Module.page.blit(HEAPU8, pixels, x, y, w, h);
+});
+EM_JS(void, page_presented, (int cells), {
+    Module.page.presented(cells);
+});
+// The next queued input into out[0..3]: 1 key (ch, scan), 2 mouse (col, row,
+// buttons); 0 when the queue is empty.
+EM_JS(int, page_take, (int* out), {
+    const e = Module.page.take();
+    if (!e) return 0;
+    for (let i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = e[i] | 0;
+    return e[0];
+});
+// Yields to the browser until ms have passed (ms < 0: no time limit) or,
+// with keys set, a key is typed; the program resumes where it was.
+EM_JS(void, page_wait, (double ms, int keys), {
+    return Asyncify.handleSleep(function(wake) { Module.page.wait(ms, keys !== 0, wake); });
+});
+EM_JS(void, page_mouse, (int on), {
+    Module.page.mouse(on !== 0);
+});
+EM_JS(void, page_ended, (), {
+    Module.page.ended();
+});
+// clang-format on
+
+namespace pc::web {
+
+namespace {
+
+constexpr int cell_w = 9;
+constexpr int cell_h = glyphs::glyph_height;
+constexpr int width = screen_cols * cell_w;
+constexpr int height = screen_rows * cell_h;
+
+// The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
+constexpr std::array<std::uint32_t, 16> palette = [] {
+    std::array<std::uint32_t, 16> p{};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = pc_palette[i].r | pc_palette[i].g << 8 | pc_palette[i].b << 16 | 0xFFu << 24;
+    return p;
+}();
+
+// What a cell looks like at one blink phase: the hidden half of a blinking
+// cell is its background alone.
+struct Look {
+    byte ch;
+    byte fg;
+    byte bg;
+    friend bool operator==(const Look&, const Look&) = default;
+};
+
+Look look_of(Cell c, bool lit)
+{
+    const bool hidden = (c.attr & 0x80) != 0 && !lit;
+    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F), static_cast<byte>((c.attr >> 4) & 0x07)};
+}
+
+// The screen as pixels: a changed cell is painted here, a scroll moves them
+// here, and what changed goes to the canvas as one rectangle. (Moving the
+// canvas's own pixels makes the browser copy the whole canvas at the next
+// put, which costs more than putting all of it from here.)
+std::array<std::uint32_t, width * height> pixels;
+
+void paint(int col, int row, Look l)
+{
+    const glyphs::GlyphFont& font = glyphs::vga9;
+    const std::uint32_t fg = palette[l.fg];
+    const std::uint32_t bg = palette[l.bg];
+    std::uint32_t* line = &pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)];
+    for (int y = 0; y < cell_h; ++y, line += width) {
+        const unsigned bits = font.rows[l.ch][y];
+        for (int x = 0; x < cell_w; ++x)
+            line[x] = ((bits >> (cell_w - 1 - x)) & 1U) != 0 ? fg : bg;
+    }
+}
+
+// How many rows the shown screen moved to become `want` (positive: up, the
+// picture scrolling on; negative: down), or 0 when it did not move as a
+// whole. A picture scrolls one line a frame, so only one row either way is
+// looked for.
+int moved_rows(const std::array<Look, screen_cells>& shown, const std::array<Look, screen_cells>& want)
+{
+    const auto row = [](const std::array<Look, screen_cells>& a, int r) { return a.begin() + r * screen_cols; };
+    const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
+    if (std::equal(row(want, 0), row(want, 0) + rest, row(shown, 1)) &&
+        !std::equal(want.begin(), want.end(), shown.begin()))
+        return 1;
+    if (std::equal(row(want, 1), row(want, 1) + rest, row(shown, 0)) &&
+        !std::equal(want.begin(), want.end(), shown.begin()))
+        return -1;
+    return 0;
+}
+
+class WebBackend final : public Backend {
+public:
+    WebBackend() : t0_(emscripten_get_now()) {}
+
+    void present(const Frame& frame) override
+    {
+        presented_at_ = now();
+        frame_ = frame;
+        blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        draw();
+    }
+
+    void poll() override
+    {
+        presented_at_ = -1;
+        take_input();
+        redraw_if_blink_turned();
+    }
+
+    void sleep(unsigned ms) override
+    {
+        // A delay shows the screen first (pc::wait_ms): it lasts ms from
+        // then, as the PC's did, and putting the frame on the canvas is the
+        // display's work, not more of the program's time.
+        const double from = presented_at_ >= 0 ? presented_at_ : now();
+        presented_at_ = -1;
+        const double until = from + ms;
+        for (;;) {
+            const double left = until - now();
+            // The page's timers count whole milliseconds, and one asked for
+            // less than that waits 4 ms: the nearest millisecond is done.
+            if (left < 1.0)
+                break;
+            // Wake for the blink's turn too, unless that leaves a remainder
+            // too short for a timer: the blink may then turn a little late.
+            const double turn = until_phase_turns();
+            page_wait(blinks_ && turn < left - 1.0 ? turn : left, 0);
+            redraw_if_blink_turned();
+        }
+        take_input();
+    }
+
+    void wait_key() override
+    {
+        presented_at_ = -1;
+        pushed_ = false;
+        take_input();
+        while (!pushed_) {
+            // Nothing to wake for but a key, unless something blinks.
+            page_wait(blinks_ ? until_phase_turns() : -1.0, 1);
+            take_input();
+            redraw_if_blink_turned();
+        }
+    }
+
+    std::uint64_t clock_ms() override { return static_cast<std::uint64_t>(now()); }
+
+    bool mouse_supported() override { return true; }
+    void mouse_enable(bool on) override { page_mouse(on ? 1 : 0); }
+
+private:
+    double now() const { return emscripten_get_now() - t0_; }
+
+    bool lit_at(double ms) const { return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0; }
+
+    double until_phase_turns() const
+    {
+        const double t = now();
+        return (static_cast<double>(static_cast<std::uint64_t>(t / blink_phase_ms) + 1) * blink_phase_ms) - t;
+    }
+
+    void take_input()
+    {
+        int e[4];
+        while (int kind = page_take(e)) {
+            if (kind == 1) {
+                if (push_key({static_cast<byte>(e[1]), static_cast<byte>(e[2])}))
+                    pushed_ = true;
+            } else if (kind == 2) {
+                const int col = std::clamp(e[1], 0, screen_cols - 1);
+                const int row = std::clamp(e[2], 0, screen_rows - 1);
+                mouse_report(static_cast<std::uint16_t>(col * 8), static_cast<std::uint16_t>(row * 8),
+                             static_cast<std::uint16_t>(e[3] & 7));
+            }
+        }
+    }
+
+    void draw()
+    {
+        lit_ = lit_at(now());
+        for (std::size_t i = 0; i < want_.size(); ++i)
+            want_[i] = look_of(frame_[i], lit_);
+        // What changed, in cells: one rectangle for the canvas.
+        int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
+        if (drawn_valid_) {
+            // A scrolling picture: the pixels move and only the row that
+            // came in is painted, as the terminal scrolls.
+            if (const int k = moved_rows(drawn_, want_); k != 0) {
+                const std::size_t row_px = static_cast<std::size_t>(cell_h * width);
+                const std::size_t kept = (pixels.size() - row_px) * sizeof(std::uint32_t);
+                const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
+                if (k > 0) {
+                    std::memmove(pixels.data(), pixels.data() + row_px, kept);
+                    std::copy(drawn_.begin() + screen_cols, drawn_.end(), drawn_.begin());
+                } else {
+                    std::memmove(pixels.data() + row_px, pixels.data(), kept);
+                    std::copy_backward(drawn_.begin(), drawn_.begin() + rest, drawn_.end());
+                }
+                top = left = 0;
+                bottom = screen_rows - 1;
+                right = screen_cols - 1;
+            }
+        }
+        int changed = 0;
+        for (int row = 0; row < screen_rows; ++row) {
+            for (int col = 0; col < screen_cols; ++col) {
+                const std::size_t i = static_cast<std::size_t>(row * screen_cols + col);
+                if (drawn_valid_ && want_[i] == drawn_[i])
+                    continue;
+                drawn_[i] = want_[i];
+                paint(col, row, want_[i]);
+                ++changed;
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+                left = std::min(left, col);
+                right = std::max(right, col);
+            }
+        }
+        if (bottom >= 0)
+            page_blit(pixels.data(), left * cell_w, top * cell_h, (right - left + 1) * cell_w,
+                      (bottom - top + 1) * cell_h);
+        drawn_valid_ = true;
+        page_presented(changed);
+    }
+
+    void redraw_if_blink_turned()
+    {
+        if (blinks_ && lit_at(now()) != lit_)
+            draw();
+    }
+
+    double t0_;
+    double presented_at_ = -1;  // when the frame a delay starts with came
+    Frame frame_{};
+    std::array<Look, screen_cells> drawn_{};
+    std::array<Look, screen_cells> want_{};
+    bool drawn_valid_ = false;
+    bool blinks_ = false;
+    bool lit_ = true;
+    bool pushed_ = false;
+};
+
+WebBackend* instance = nullptr;
+
+// The page writes a keydown's key and code here (NUL-terminated, 64 bytes
+// each) before it asks pakshow_key about them.
+char key_buffer[128];
+
+}  // namespace
+
+Backend* backend()
+{
+    if (instance == nullptr)
+        instance = new WebBackend;
+    return instance;
+}
+
+void ended() { page_ended(); }
+
+}  // namespace pc::web
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* pakshow_key_buffer() { return pc::web::key_buffer; }
+
+// The keystroke for the keydown in the buffer as ch | scan << 8, or -1 when
+// the browser keeps the key. It is asked from the page's event handler, while
+// the program waits, and reads nothing of the program's state.
+EMSCRIPTEN_KEEPALIVE int pakshow_key(unsigned modifiers)
+{
+    char* b = pc::web::key_buffer;
+    b[63] = b[127] = '\0';
+    const auto k = pc::web::keystroke_for(b, b + 64, modifiers);
+    if (!k)
+        return -1;
+    return k->ch | k->scan << 8;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pakshow_font_attribution() { return glyphs::font_attribution; }
+}

@@ -1,0 +1,111 @@
+#include "pc/web/keys.h"
+
+#include <cstdint>
+#include <string>
+
+#include "glyphs/cp437.h"
+
+namespace pc::web {
+
+namespace {
+
+struct Named {
+    std::string_view key;
+    Keystroke stroke;
+};
+
+// clang-format off
+constexpr Named named_keys[] = {
+    {"ArrowUp", keys::Up},     {"ArrowDown", keys::Down}, {"ArrowLeft", keys::Left}, {"ArrowRight", keys::Right},
+    {"Home", keys::Home},      {"End", keys::End},        {"PageUp", keys::PgUp},    {"PageDown", keys::PgDn},
+    {"Insert", keys::Ins},     {"Delete", keys::Del},     {"Enter", keys::Enter},    {"Escape", keys::Esc},
+    {"Tab", keys::Tab},        {"Backspace", keys::Backspace},
+};
+// clang-format on
+
+// F5 reloads, F11 is full screen, F12 the developer tools: a page that took
+// them would trap its reader.
+bool browser_keeps(int f) { return f == 5 || f == 11 || f == 12; }
+
+int function_key_number(std::string_view key)
+{
+    if (key.size() < 2 || key.size() > 3 || key[0] != 'F')
+        return 0;
+    int n = 0;
+    for (char c : key.substr(1)) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 12 ? n : 0;
+}
+
+// One UTF-8 character as a code point; 0 when `s` is not exactly one.
+char32_t single_code_point(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || s.size() != len)
+        return 0;
+    char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return cp;
+}
+
+// Alt+letter and Alt+digit by the key's place on the keyboard: with Alt held
+// some systems put a different character in .key (Option on a Mac does).
+char alt_character(std::string_view code)
+{
+    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<char>(code[3] - 'A' + 'a');
+    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
+        return code[5];
+    return 0;
+}
+
+}  // namespace
+
+std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code, unsigned modifiers)
+{
+    if ((modifiers & (ctrl | meta)) != 0)
+        return std::nullopt;
+
+    if (const int f = function_key_number(key); f != 0) {
+        if (browser_keeps(f) || (modifiers & alt) != 0)
+            return std::nullopt;
+        return keys::f(f);
+    }
+    if ((modifiers & alt) != 0) {
+        const char c = alt_character(code);
+        if (c == 0)
+            return std::nullopt;
+        return alt_key(c);
+    }
+    // Shift+Tab is the PC's back-tab, an extended key of its own.
+    if (key == "Tab" && (modifiers & shift) != 0)
+        return keys::BackTab;
+    for (const Named& n : named_keys)
+        if (n.key == key)
+            return n.stroke;
+
+    const char32_t cp = single_code_point(key);
+    if (cp >= 0x20 && cp <= 0x7E)
+        return ascii_key(static_cast<char>(cp));
+    // Typed characters beyond ASCII that the PC's character set has arrive
+    // as their code with no scan code, as from a national keyboard.
+    if (cp >= 0x80) {
+        const int ch = glyphs::cp437_from_unicode(cp);
+        if (ch >= 0x80)
+            return Keystroke{static_cast<byte>(ch), 0};
+    }
+    return std::nullopt;
+}
+
+}  // namespace pc::web

@@ -1,0 +1,232 @@
+#include "tools/pakcat/info.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "printable/printable.h"
+#include "sauce/sauce.h"
+
+namespace pakcat {
+
+namespace {
+
+// A pipe has no end to seek to: its bytes stream past, and only as many of
+// the last as a record with all its comments can take are kept.
+bool tail_of_stream(int fd, std::string& tail, std::uint64_t& size, std::string& why)
+{
+    char chunk[65536];
+    size = 0;
+    for (;;) {
+        const auto n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        size += static_cast<std::uint64_t>(n);
+        tail.append(chunk, static_cast<std::size_t>(n));
+        if (tail.size() > 2 * sauce::max_tail_bytes)
+            tail.erase(0, tail.size() - sauce::max_tail_bytes);
+    }
+}
+
+bool read_record(const char* name, bool from_stdin, sauce::Result& r, std::string& why)
+{
+    if (from_stdin) {
+        struct stat st{};
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+            r = sauce::read(STDIN_FILENO, why);
+            return why.empty();
+        }
+        std::string tail;
+        std::uint64_t size = 0;
+        if (!tail_of_stream(STDIN_FILENO, tail, size, why))
+            return false;
+        r = sauce::parse(tail, size);
+        return true;
+    }
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    r = sauce::read(fd, why);
+    ::close(fd);
+    return why.empty();
+}
+
+const char* status_name(sauce::Status s)
+{
+    switch (s) {
+    case sauce::Status::ok: return "ok";
+    case sauce::Status::malformed: return "malformed";
+    default: return "none";
+    }
+}
+
+// Binary text keeps its width in the file type, in pairs of columns.
+unsigned width_of(const sauce::Record& rec)
+{
+    return rec.data_type == 5 ? 2u * rec.file_type : rec.tinfo[0];
+}
+
+struct Field {
+    const char* name;
+    std::string value;
+    // Whether the field means anything for this kind of file: a bitmap's
+    // record has no lines, an archive's no iCE colours. Text leaves the
+    // others out; JSON gives them as null, so that every object has the
+    // same keys.
+    bool applies = true;
+};
+
+// The record's fields in the order they are listed, text fields as CP437
+// still.
+std::vector<Field> fields_of(const sauce::Record& rec)
+{
+    const std::string date = sauce::iso_date(rec.date);
+    const bool size = sauce::has_text_size(rec.data_type, rec.file_type);
+    const bool flags = sauce::has_text_flags(rec.data_type, rec.file_type);
+    return {
+        {"title", sauce::trimmed(rec.title)},
+        {"author", sauce::trimmed(rec.author)},
+        {"group", sauce::trimmed(rec.group)},
+        {"date", date.empty() ? sauce::trimmed(rec.date) : date},
+        {"file size", std::to_string(rec.file_size)},
+        {"data type", sauce::data_type_name(rec.data_type)},
+        {"file type", sauce::file_type_name(rec.data_type, rec.file_type)},
+        {"width", std::to_string(width_of(rec)), size || rec.data_type == 5},
+        {"lines", std::to_string(rec.tinfo[1]), size},
+        {"iCE colours", sauce::ice_colours(rec.flags) ? "yes" : "no", flags},
+        {"letter spacing", sauce::letter_spacing(rec.flags), flags},
+        {"aspect ratio", sauce::aspect_ratio(rec.flags), flags},
+        {"font", sauce::trimmed(rec.font), flags},
+    };
+}
+
+void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8, std::string& out)
+{
+    out += shown_name + ":\n";
+    if (r.status == sauce::Status::none) {
+        out += "  no SAUCE record\n";
+        return;
+    }
+    for (const auto& p : r.problems)
+        out += "  malformed SAUCE record: " + p + "\n";
+    for (const auto& f : fields_of(r.record)) {
+        if (!f.applies)
+            continue;
+        std::string head = std::string("  ") + f.name + ":";
+        // An empty field ends at its colon, with no blanks trailing.
+        if (!f.value.empty())
+            head.resize(18, ' ');
+        out += head + printable::content(f.value, utf8) + "\n";
+    }
+    if (r.record.comments.empty())
+        return;
+    out += "  comments:\n";
+    for (const auto& c : r.record.comments)
+        out += "    " + printable::content(sauce::trimmed(c), utf8) + "\n";
+}
+
+std::string json_string(std::string_view utf8_text)
+{
+    std::string out = "\"";
+    for (char ch : utf8_text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_key(const char* name)
+{
+    std::string k = name;
+    for (auto& c : k)
+        c = c == ' ' ? '_' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return json_string(k);
+}
+
+// Numbers as numbers, text as its glyphs in UTF-8.
+void json_form(std::string_view name, const sauce::Result& r, std::string& out)
+{
+    out += "  {\"file\": " + json_string(printable::outside(name, true));
+    out += ", \"sauce\": " + json_string(status_name(r.status));
+    if (r.status == sauce::Status::none) {
+        out += "}";
+        return;
+    }
+    out += ", \"problems\": [";
+    for (std::size_t n = 0; n < r.problems.size(); ++n)
+        out += (n ? ", " : "") + json_string(r.problems[n]);
+    out += "]";
+    const auto& rec = r.record;
+    for (const auto& f : fields_of(rec)) {
+        const bool number = std::strcmp(f.name, "file size") == 0 ||
+                            std::strcmp(f.name, "width") == 0 || std::strcmp(f.name, "lines") == 0;
+        const bool flag = std::strcmp(f.name, "iCE colours") == 0;
+        out += ", " + json_key(f.name) + ": ";
+        if (!f.applies)
+            out += "null";
+        else if (number)
+            out += f.value;
+        else if (flag)
+            out += sauce::ice_colours(rec.flags) ? "true" : "false";
+        else
+            out += json_string(printable::content(f.value, true));
+    }
+    out += ", \"comments\": [";
+    for (std::size_t n = 0; n < rec.comments.size(); ++n)
+        out += (n ? ", " : "") + json_string(printable::content(sauce::trimmed(rec.comments[n]), true));
+    out += "]}";
+}
+
+}  // namespace
+
+bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, std::string& out,
+               std::string& why)
+{
+    sauce::Result r;
+    if (!read_record(name, from_stdin, r, why))
+        return false;
+    const std::string shown = from_stdin ? std::string("standard input") : std::string(name);
+    if (format == InfoFormat::json) {
+        if (!out.empty())
+            out += ",\n";
+        json_form(shown, r, out);
+    } else {
+        if (!out.empty())
+            out += '\n';
+        text_form(from_stdin ? shown : printable::outside(name), r, utf8, out);
+    }
+    return true;
+}
+
+std::string info_begin(InfoFormat format) { return format == InfoFormat::json ? "[\n" : ""; }
+
+std::string info_end(InfoFormat format, bool any)
+{
+    if (format != InfoFormat::json)
+        return "";
+    return any ? "\n]\n" : "]\n";
+}
+
+}  // namespace pakcat

@@ -1,0 +1,23 @@
+// pakcat --info: the SAUCE record of each file, as text one field a line or
+// as JSON for scripts. Only the record's own bytes at the end of the file
+// are read.
+#pragma once
+
+#include <string>
+
+namespace pakcat {
+
+enum class InfoFormat { text, json };
+
+// The record of one file (standard input with from_stdin) added to out;
+// false, with why, when the file could not be read. utf8 chooses how the
+// record's CP437 text is shown in the text form; JSON is always UTF-8.
+bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, std::string& out,
+               std::string& why);
+
+// What stands around the records in each format: nothing for text, the
+// brackets of an array for JSON.
+std::string info_begin(InfoFormat format);
+std::string info_end(InfoFormat format, bool any);
+
+}  // namespace pakcat

@@ -1,0 +1,79 @@
+// The virtual screen as a VGA text screen draws it, in pixels: every cell its
+// glyph from the VGA font in the PC's colours. pakcat's --png and
+// --png-screen, and the pack's contact sheet, are made from this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "glyphs/font.h"
+#include "viewer/PAKSHOW.h"
+
+namespace pakcat {
+
+struct PictureStyle {
+    glyphs::Font font = glyphs::Font::vga9;
+    bool blink_lit = true;  // the phase of blinking cells: glyph shown or hidden
+    int scale = 1;          // each dot as scale x scale pixels
+};
+
+// Gives the cell at column x of a line; lines are asked for in order.
+using CellSource = std::function<Word(int line, int x)>;
+
+// Draws `lines` lines of `columns` cells a band at a time: one line of cells
+// makes 16 * scale rows of palette indexes (0-15).
+class CellPainter {
+public:
+    CellPainter(const PictureStyle& style, int columns, int lines, CellSource cells);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Row y of the picture as palette indexes, y asked for in order.
+    const std::uint8_t* row(int y);
+
+private:
+    void paint_line(int line);
+
+    const glyphs::GlyphFont& font_;
+    PictureStyle style_;
+    int columns_, lines_, width_, height_;
+    CellSource cells_;
+    int painted_ = -1;
+    std::vector<std::uint8_t> band_;    // 16 rows of the line's dots, unscaled
+    std::vector<std::uint8_t> scaled_;  // one of them scaled across
+    int scaled_row_ = -1;
+};
+
+// The lines of the picture in SCREEN that pakcat's --png shows: all the lines
+// the display shows over a whole scroll (lines 0-24 while MAXY is 25 or less,
+// 0 to MAXY beyond), or the first screen alone.
+int picture_lines(bool first_screen_only);
+
+// The cells of SCREEN as loaded, for a CellPainter.
+Word screen_cell(int line, int x);
+
+// Writes SCREEN's picture to path. Empty on success, else why not.
+std::string write_screen_png(const std::string& path, const PictureStyle& style, bool first_screen_only);
+
+// pakcat's --png/--png-screen=OUT over all its FILEs: each loaded and written,
+// a FILE that cannot be read or an OUT that cannot be written named through
+// report, the rest still done. OUT is a folder when it ends in '/' or is
+// one, and then gets OUT/NAME.EXT.png for each FILE. 0, or 1 when anything
+// failed.
+struct PngRun {
+    std::string out;
+    bool first_screen_only = false;
+    PictureStyle style;
+};
+// load(name) loads a FILE ("-": standard input) into SCREEN: empty, or why
+// it could not. report(name, why) is given names as they were given.
+int run_png(const PngRun& run, const std::vector<const char*>& files,
+            const std::function<std::string(const char* name)>& load,
+            const std::function<void(std::string_view name, std::string_view why)>& report);
+
+// Whether OUT names a folder for the pictures.
+bool names_folder(const std::string& out);
+
+}  // namespace pakcat
