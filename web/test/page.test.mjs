@@ -460,21 +460,26 @@ test("touch: a swipe moves by one entry, a tap is Enter; a mouse click is no tap
 
 test("the screen takes the largest whole scale that fits, centred; a fraction only below 1", async () => {
   const page = await open();
-  // (viewport, device pixel ratio, device pixels a dot, smoothed)
+  // (viewport, device pixel ratio, device pixels a dot, smoothed, a phone:
+  // whose page a canvas too wide for it would widen)
   const cases = [
+    [[390, 844], 3, 1, false, true], [[844, 390], 3, 2, false, true],
     [[1000, 600], 1, 1, false], [[1500, 900], 1, 2, false], [[2300, 1300], 1, 3, false],
-    [[800, 500], 2, 2, false], [[1280, 800], 1.5, 2, false], [[500, 300], 1, null, true], [[390, 844], 1, null, true],
+    [[800, 500], 2, 2, false], [[1280, 800], 1.5, 2, false], [[500, 300], 1, null, true], [[390, 844], 1, null, true, true],
   ];
-  for (let [[w, h], dpr, want, smooth] of cases) {
-    await page.setViewport({ width: w, height: h, deviceScaleFactor: dpr });
-    await page.waitForFunction(([w0, h0]) => innerWidth === w0 && innerHeight === h0, {}, [w, h]);
+  for (let [[w, h], dpr, want, smooth, phone = false] of cases) {
+    await page.setViewport({ width: w, height: h, deviceScaleFactor: dpr, isMobile: phone, hasTouch: phone });
+    if (phone) await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(([w0, h0]) => document.documentElement.clientWidth === w0 &&
+                                             document.documentElement.clientHeight === h0, {}, [w, h]);
     await sleep(50);
     const r = await page.evaluate(() => {
       const c = document.getElementById("screen").getBoundingClientRect();
       const note = document.getElementById("note").getBoundingClientRect();
-      return { x: c.x, y: c.y, w: c.width, h: c.height, smooth: document.getElementById("screen").classList.contains("smooth"),
+      return { x: c.x, y: c.y, w: c.width, h: c.height, pageWidth: innerWidth, smooth: document.getElementById("screen").classList.contains("smooth"),
                noteTop: note.top };
     });
+    assert.equal(r.pageWidth, w, `${w}x${h}@${dpr}: the page keeps the window's width`);
     const dots = (r.w * dpr) / W;
     // A fraction: as large as fits beside the attribution line.
     if (want === null) want = Math.min(w / W, r.noteTop / H) * dpr;
