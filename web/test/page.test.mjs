@@ -223,7 +223,8 @@ async function look(page) {
     let s = "";
     for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
     const log = window.pakshowPage;
-    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length, t0, t: performance.now(),
+    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length,
+             presents: log.frames.filter((f) => !f.blink).length, t0, t: performance.now(),
              starts: log.starts, ended: log.ended };
   });
   assert.equal(r.w, W);
@@ -320,25 +321,25 @@ test("a tall picture scrolls a line every 25 ms; Down ends it and moves the sele
   const topA = shownTop(a.px, pic), topB = shownTop(b.px, pic);
   assert.ok(topA >= 0 && topB >= 0, `the picture's lines on screen (${topA}, ${topB})`);
   assert.ok(topB > topA, "scrolling down");
-  assert.equal(b.frames - a.frames, topB - topA, "one line per frame");
+  assert.equal(b.presents - a.presents, topB - topA, "one line per frame");
 
   // The frames between the looks, which take the page's time themselves.
   const log = await frames(page, before);
-  const scroll = log.filter((f) => f.t > a.t && f.t < b.t0).map((f) => f.t);
+  const scroll = log.filter((f) => !f.blink && f.t > a.t && f.t < b.t0).map((f) => f.t);
   const gaps = intervals(scroll);
   const perLine = trimmedMean(gaps);
   figure(`scroll: ${gaps.length} frames, ${perLine.toFixed(3)} ms a line (mean ${mean(gaps).toFixed(3)}, median ${median(gaps).toFixed(3)}, ` +
          `max ${Math.max(...gaps).toFixed(2)})`);
   const m = (ms, name) => ms.metrics.find((x) => x.name === name).value;
-  const cpu = (m(metricsB, "TaskDuration") - m(metricsA, "TaskDuration")) * 1000 / (b.frames - a.frames);
-  const script = (m(metricsB, "ScriptDuration") - m(metricsA, "ScriptDuration")) * 1000 / (b.frames - a.frames);
+  const cpu = (m(metricsB, "TaskDuration") - m(metricsA, "TaskDuration")) * 1000 / (b.presents - a.presents);
+  const script = (m(metricsB, "ScriptDuration") - m(metricsA, "ScriptDuration")) * 1000 / (b.presents - a.presents);
   figure(`CPU while scrolling: ${cpu.toFixed(3)} ms a frame (script ${script.toFixed(3)} ms)`);
 
   // A delay of 25 ms a frame, within 1 %, and a quarter of a millisecond
   // for the program's own work, as in the terminal.
   assert.ok(perLine > 25 * 0.99 && perLine < 25 * 1.01 + 0.25, `${perLine} ms a line`);
   // Only the row that comes in is painted, the rest moved.
-  const moved = log.slice(2).filter((f) => f.cells <= COLS + 1);
+  const moved = log.slice(2).filter((f) => !f.blink && f.cells <= COLS + 1);
   assert.ok(moved.length >= gaps.length - 1, "a scroll paints one row");
 
   await page.keyboard.press("ArrowDown");
