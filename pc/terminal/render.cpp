@@ -306,6 +306,18 @@ struct Renderer::State {
         return static_cast<Look>(' ' | p.bg << 12);
     }
 
+    // The backgrounds of the erasable blanks these rows show, a bit each.
+    unsigned blank_colours(int first_row, int n_rows) const {
+        unsigned bits = 0;
+        const Look* w = want + first_row * cols;
+        for (int i = 0; i < n_rows * cols; ++i)
+            if (is_blank(w[i])) bits |= 1u << (w[i] >> 12);
+        unsigned erasable_bits = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((bits & 1u << b) != 0 && erasable(static_cast<Look>(' ' | b << 12))) erasable_bits |= 1u << b;
+        return erasable_bits;
+    }
+
     // The erasable blank most cells of these rows show; unknown if none.
     Look commonest_blank(int first_row, int n_rows) const {
         int count[8] = {};
@@ -469,7 +481,8 @@ struct Renderer::State {
     // or within it (ECH, with bce only: every terminal that has bce has
     // ECH, and one without may not).
     template <class Out>
-    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out) const {
+    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out,
+                  std::size_t budget = ~std::size_t{0}) const {
         const int trow = origin_row + r;
         const bool at_edge = rows_end_at_edge();
         const Look tail_look = w[vis_cols - 1];
@@ -516,9 +529,10 @@ struct Renderer::State {
                 }
                 no_ech_before = e;
             }
-            reach(t, trow, c, w, out);
+            if (t.cur_row != trow || t.cur_col != origin_col + c) reach(t, trow, c, w, out);
             put(t, w[c], out);
             ++c;
+            if (out.size() > budget) return;
         }
     }
 
@@ -529,7 +543,7 @@ struct Renderer::State {
         for (int r = 0; r < rows; ++r) {
             const Look* w = want + r * cols;
             if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0) continue;
-            draw_row(t, r, w, src[r], out);
+            draw_row(t, r, w, src[r], out, budget);
             if (out.size() > budget) return false;
         }
         return true;
@@ -624,14 +638,15 @@ struct Renderer::State {
     };
     Way ways[2];
 
-    void write_scroll(Way& w, int shift, Look erase_to) {
+    // False once past the budget.
+    bool write_scroll(Way& w, int shift, Look erase_to, std::size_t budget = ~std::size_t{0}) {
         w.out.clear();
         w.t = term;
         std::fill(erased_row, erased_row + vis_cols, scroll(w.t, shift, erase_to, w.out));
         std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
         const Look* src[rows];
         shifted_rows(shift, src);
-        draw(w.t, src, w.out, ~std::size_t{0});
+        return draw(w.t, src, w.out, budget);
     }
 
     // Fewer bytes than drawing in place can take: every glyph that must be
@@ -639,7 +654,14 @@ struct Renderer::State {
     // only until it passes `enough`.
     std::size_t in_place_at_least(std::size_t enough) const {
         std::size_t n = 0;
-        for (int i = 0; i < cells && n <= enough; ++i) n += want[i] != shown[i] && !is_blank(want[i]);
+        // A row at a time, with no test inside, which compilers vectorise.
+        for (int r = 0; r < rows && n <= enough; ++r) {
+            const Look* w = want + r * cols;
+            const Look* s = shown + r * cols;
+            int m = 0;
+            for (int c = 0; c < cols; ++c) m += (w[c] != s[c]) & ((w[c] & 0xFF) != ' ');
+            n += static_cast<std::size_t>(m);
+        }
         return n;
     }
 
@@ -652,11 +674,13 @@ struct Renderer::State {
         write_scroll(ways[0], shift, unknown);
         const Way* best = &ways[0];
         if (full_width()) {
-            // Erased in the blank the new rows show most, they may need less.
-            Look common = commonest_blank(shift > 0 ? vis_rows - k : 0, k);
-            if (common != unknown && common != erase_look(term.pen)) {
-                write_scroll(ways[1], shift, common);
-                if (ways[1].out.size() < best->out.size()) best = &ways[1];
+            // Erased in a blank the new rows show, they may need less.
+            unsigned colours = blank_colours(shift > 0 ? vis_rows - k : 0, k);
+            if (Look now = erase_look(term.pen); now != unknown) colours &= ~(1u << (now >> 12));
+            for (int bg = 0; bg < 8; ++bg) {
+                if ((colours & 1u << bg) == 0) continue;
+                Way& w = best == &ways[0] ? ways[1] : ways[0];
+                if (write_scroll(w, shift, static_cast<Look>(' ' | bg << 12), best->out.size() - 1)) best = &w;
             }
         }
         const std::size_t budget = best->out.size();

@@ -429,6 +429,54 @@ TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce) {
     }
 }
 
+// The bytes of one scroll by a row of text: what comes in after the text
+// is left to the erase where the terminal erases in the pen's background
+// (bce) and our screen reaches its right edge; on a wider terminal the rows
+// are erased in its own colours and the blanks go by ECH, never by EL, which
+// would reach past our 80 columns; without bce the blanks are written.
+TEST(Render, ScrolledTextRowSendsOnlyWhatTheErasedRowLacks) {
+    const std::string spaces(75, ' ');
+    struct Case {
+        int bg;
+        bool bce;
+        int width;
+        std::string bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, true, 80, "\x1b" "D\rHello"},
+        {1, true, 80, "\x1b" "D\rHello"},
+        {0, true, 100, "\x1b[49m\x1b" "D\r\x1b[40mHello\x1b[75X"},
+        {1, true, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello\x1b[75X"},
+        {0, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello" + spaces},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE("background " + std::to_string(c.bg) + (c.bce ? " bce" : " no bce") + " in " +
+                     std::to_string(c.width) + " columns");
+        const auto row = [&](Frame& f, int r, const std::string& text) {
+            for (int x = 0; x < pc::screen_cols; ++x) {
+                const auto ch = static_cast<pc::byte>(x < static_cast<int>(text.size()) ? text[x] : ' ');
+                f[static_cast<std::size_t>(r * pc::screen_cols + x)] = {ch, static_cast<pc::byte>(c.bg << 4 | 7)};
+            }
+        };
+        Frame before, after;
+        for (int r = 0; r < pc::screen_rows; ++r) row(before, r, "line " + std::to_string(r));
+        for (int r = 0; r + 1 < pc::screen_rows; ++r) row(after, r, "line " + std::to_string(r + 1));
+        row(after, pc::screen_rows - 1, "Hello");
+        Vt vt(c.width, 25, true, c.bce);
+        Renderer r(ColorMode::c16, true, {c.bce, true});
+        r.set_geometry(c.width, 25, 0, 0);
+        vt.feed(render(r, before));
+        const std::string bytes = render(r, after);
+        EXPECT_EQ(bytes, c.bytes);
+        vt.feed(bytes);
+        EXPECT_TRUE(shows(vt, after, true, ColorMode::c16));
+    }
+}
+
 // The emulator without bce catches a renderer that counts on it.
 TEST(Render, ErasingInThePensBackgroundShowsWrongWithoutBce) {
     Frame before, after;
@@ -545,9 +593,10 @@ TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
                           {100, 30, 80, 25}};
     // clang-format on
     const int tops[] = {0, 1, 2, 5, 4, 3, 3, 9, 30, 29, 35};
-    for (const Size& z : sizes) {
-        Vt vt(z.cols, z.rows);
-        Renderer r(ColorMode::c256, true);
+    for (const Size& z : sizes) for (bool bce : {false, true}) {
+        SCOPED_TRACE(bce ? "bce" : "no bce");
+        Vt vt(z.cols, z.rows, true, bce);
+        Renderer r(ColorMode::c256, true, {bce, true});
         r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
         ASSERT_TRUE(r.fits());
         for (int top : tops) {
