@@ -295,6 +295,32 @@ test("keys walk the list and the fields follow", async () => {
   await page.close();
 });
 
+test("the program's keys are the page's; the browser keeps its own", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  // Seen after the page's own handler: whether it kept the browser from
+  // acting on the key.
+  await page.evaluate(() => {
+    window.__kept = [];
+    window.addEventListener("keydown", (e) => window.__kept.push([e.key, e.defaultPrevented]));
+  });
+  // (keys held and pressed, whether the page takes it from the browser)
+  const cases = [[["ArrowDown"], true], [["Tab"], true], [["F1"], true], [["Alt", "KeyX"], true],
+                 [["F12"], false], [["F11"], false], [["Control", "KeyR"], false], [["Meta", "KeyC"], false],
+                 [["Control", "ArrowUp"], false]];
+  for (const [keys, taken] of cases) {
+    await page.evaluate(() => { window.__kept.length = 0; });
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of [...keys].reverse()) await page.keyboard.up(k);
+    const kept = await page.evaluate(() => window.__kept);
+    const last = kept[kept.length - 1];
+    assert.ok(last, `${keys.join("+")}: a keydown`);
+    assert.equal(last[1], taken, `${keys.join("+")} ${taken ? "taken by the page" : "left to the browser"}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("a tall picture scrolls a line every 25 ms; Down ends it and moves the selection", async () => {
   const page = await open();
   await until(page, menuCells(0), "first screen");
