@@ -485,12 +485,12 @@ test("touch: a swipe moves by one entry, a tap is Enter; a mouse click is no tap
   await page.close();
 });
 
-test("the screen takes the largest whole scale that fits, centred; a fraction only below 1", async () => {
+test("the screen takes the largest whole scale that fits, centred; a fraction only below a CSS pixel a dot", async () => {
   const page = await open();
   // (viewport, device pixel ratio, device pixels a dot, smoothed, a phone:
   // whose page a canvas too wide for it would widen)
   const cases = [
-    [[390, 844], 3, 1, false, true], [[844, 390], 3, 2, false, true],
+    [[390, 844], 3, null, true, true], [[844, 390], 3, null, true, true],
     [[1000, 600], 1, 1, false], [[1500, 900], 1, 2, false], [[2300, 1300], 1, 3, false],
     [[800, 500], 2, 2, false], [[1280, 800], 1.5, 2, false], [[500, 300], 1, null, true], [[390, 844], 1, null, true, true],
   ];
