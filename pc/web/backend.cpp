@@ -19,8 +19,10 @@
 EM_JS(void, page_blit, (const void* pixels, int x, int y, int w, int h), {
     Module.page.blit(HEAPU8, pixels, x, y, w, h);
 });
-EM_JS(void, page_presented, (int cells), {
-    Module.page.presented(cells);
+// A frame is on the canvas: `cells` of it redrawn, for the program's
+// present or (blink set) for a turn of the blink.
+EM_JS(void, page_presented, (int cells, int blink), {
+    Module.page.presented(cells, blink !== 0);
 });
 // The next queued input into out[0..3]: 1 key (ch, scan), 2 mouse (col, row,
 // buttons); 0 when the queue is empty.
@@ -120,7 +122,7 @@ public:
         presented_at_ = now();
         frame_ = frame;
         blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
-        draw();
+        draw(false);
     }
 
     void poll() override
@@ -137,7 +139,10 @@ public:
         // display's work, not more of the program's time.
         const double from = presented_at_ >= 0 ? presented_at_ : now();
         presented_at_ = -1;
-        const double until = from + ms;
+        // A delay ends within a millisecond of its time (below); what it was
+        // off by is made good in the next one, so delays in a row, as in a
+        // scrolling picture, keep the PC's pace however the timers fall.
+        const double until = from + ms - off_by_;
         for (;;) {
             const double left = until - now();
             // The page's timers count whole milliseconds, and one asked for
@@ -150,12 +155,14 @@ public:
             page_wait(blinks_ && turn < left - 1.0 ? turn : left, 0);
             redraw_if_blink_turned();
         }
+        off_by_ = std::clamp(now() - until, -1.0, 1.0);
         take_input();
     }
 
     void wait_key() override
     {
         presented_at_ = -1;
+        off_by_ = 0;
         pushed_ = false;
         take_input();
         while (!pushed_) {
@@ -198,7 +205,7 @@ private:
         }
     }
 
-    void draw()
+    void draw(bool blink_turn)
     {
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
@@ -243,17 +250,18 @@ private:
             page_blit(pixels.data(), left * cell_w, top * cell_h, (right - left + 1) * cell_w,
                       (bottom - top + 1) * cell_h);
         drawn_valid_ = true;
-        page_presented(changed);
+        page_presented(changed, blink_turn ? 1 : 0);
     }
 
     void redraw_if_blink_turned()
     {
         if (blinks_ && lit_at(now()) != lit_)
-            draw();
+            draw(true);
     }
 
     double t0_;
     double presented_at_ = -1;  // when the frame a delay starts with came
+    double off_by_ = 0;         // how late (early: negative) the last delay ended
     Frame frame_{};
     std::array<Look, screen_cells> drawn_{};
     std::array<Look, screen_cells> want_{};
