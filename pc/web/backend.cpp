@@ -74,7 +74,8 @@ struct Look {
 Look look_of(Cell c, bool lit)
 {
     const bool hidden = (c.attr & 0x80) != 0 && !lit;
-    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F), static_cast<byte>((c.attr >> 4) & 0x07)};
+    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F),
+            static_cast<byte>((c.attr >> 4) & 0x07)};
 }
 
 // The screen as pixels: a changed cell is painted here, a scroll moves them
@@ -100,9 +101,12 @@ void paint(int col, int row, Look l)
 // picture scrolling on; negative: down), or 0 when it did not move as a
 // whole. A picture scrolls one line a frame, so only one row either way is
 // looked for.
-int moved_rows(const std::array<Look, screen_cells>& shown, const std::array<Look, screen_cells>& want)
+int moved_rows(const std::array<Look, screen_cells>& shown,
+               const std::array<Look, screen_cells>& want)
 {
-    const auto row = [](const std::array<Look, screen_cells>& a, int r) { return a.begin() + r * screen_cols; };
+    const auto row = [](const std::array<Look, screen_cells>& a, int r) {
+        return a.begin() + r * screen_cols;
+    };
     const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
     if (std::equal(row(want, 0), row(want, 0) + rest, row(shown, 1)) &&
         !std::equal(want.begin(), want.end(), shown.begin()))
@@ -121,7 +125,8 @@ public:
     {
         presented_at_ = now();
         frame_ = frame;
-        blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        blinks_ = std::any_of(frame.begin(), frame.end(),
+                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
         draw(false);
     }
 
@@ -181,12 +186,17 @@ public:
 private:
     double now() const { return emscripten_get_now() - t0_; }
 
-    bool lit_at(double ms) const { return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0; }
+    bool lit_at(double ms) const
+    {
+        return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0;
+    }
 
     double until_phase_turns() const
     {
         const double t = now();
-        return (static_cast<double>(static_cast<std::uint64_t>(t / blink_phase_ms) + 1) * blink_phase_ms) - t;
+        return (static_cast<double>(static_cast<std::uint64_t>(t / blink_phase_ms) + 1) *
+                blink_phase_ms) -
+               t;
     }
 
     void take_input()
@@ -199,7 +209,8 @@ private:
             } else if (kind == 2) {
                 const int col = std::clamp(e[1], 0, screen_cols - 1);
                 const int row = std::clamp(e[2], 0, screen_rows - 1);
-                mouse_report(static_cast<std::uint16_t>(col * 8), static_cast<std::uint16_t>(row * 8),
+                mouse_report(static_cast<std::uint16_t>(col * 8),
+                             static_cast<std::uint16_t>(row * 8),
                              static_cast<std::uint16_t>(e[3] & 7));
             }
         }
