@@ -103,6 +103,8 @@ struct FieldCase {
     std::string art;
     std::string author, description;  // as shown, before the fill
 };
+// The case's name in test listings, not the bytes of the struct.
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
 const FieldCase field_cases[] = {
     {"record", record_art("Harbour at night", "Tidewell"), "Tidewell", "Harbour at night"},
