@@ -153,7 +153,8 @@ bool is_art_name(std::string_view name)
     if (dot == name.npos)
         return false;
     const auto ext = lower_ascii(name.substr(dot + 1));
-    static constexpr std::array<std::string_view, 6> known{"ans", "asc", "nfo", "diz", "txt", "ice"};
+    static constexpr std::array<std::string_view, 6> known{"ans", "asc", "nfo",
+                                                           "diz", "txt", "ice"};
     return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
@@ -250,9 +251,12 @@ std::string drawn_menu(std::string_view title)
         std::uint8_t attr;
     };
     const Part help[] = {
-        {"\x18\x19 PgUp PgDn Home End", key_attr}, {" choose     ", label_attr},
-        {"Enter", key_attr}, {" view, any key back     ", label_attr},
-        {"Esc", key_attr}, {" quit", label_attr},
+        {"\x18\x19 PgUp PgDn Home End", key_attr},
+        {" choose     ", label_attr},
+        {"Enter", key_attr},
+        {" view, any key back     ", label_attr},
+        {"Esc", key_attr},
+        {" quit", label_attr},
     };
     int width = 0;
     for (const auto& p : help)

@@ -69,8 +69,8 @@ std::size_t first_bad_utf8(std::string_view s)
 
 int line_of(std::string_view text, std::size_t offset)
 {
-    return 1 + static_cast<int>(
-                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<int>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 // The character set's own glyph table, shared with the terminal renderer, so
@@ -121,8 +121,7 @@ class CatalogParser {
 public:
     CatalogParser(const fs::path& folder, Report& report, std::vector<fs::path>& inputs)
         : folder_(folder), path_(catalog_path(folder)), report_(report), inputs_(inputs)
-    {
-    }
+    {}
 
     std::vector<Entry> parse(std::string_view data)
     {
@@ -139,9 +138,9 @@ public:
         if (!report_.art_elsewhere())
             warn_missing_art();
         if (count < entries)
-            error(last_line == 0 ? 1 : last_line,
-                  std::to_string(count) + (count == 1 ? " entry" : " entries") +
-                      ": the catalogue needs exactly 27");
+            error(last_line == 0 ? 1 : last_line, std::to_string(count) +
+                                                      (count == 1 ? " entry" : " entries") +
+                                                      ": the catalogue needs exactly 27");
         return std::move(catalog_);
     }
 
@@ -205,10 +204,10 @@ private:
         std::optional<sauce::Record> record;
         if (problem.empty() && (fields[1] == "*" || fields[2] == "*"))
             record = record_of(e.file, line.number);
-        auto a = field(fields[1], record, &sauce::Record::author, author_width, line.number,
-                       "author");
-        auto d = field(fields[2], record, &sauce::Record::title, desc_width, line.number,
-                       "description");
+        auto a =
+            field(fields[1], record, &sauce::Record::author, author_width, line.number, "author");
+        auto d =
+            field(fields[2], record, &sauce::Record::title, desc_width, line.number, "description");
         if (!problem.empty() || !a || !d)
             return std::nullopt;
         e.display = display_name(e.file);
@@ -236,11 +235,10 @@ private:
                                    "); NAME.EXT|author|description expected, with no '|' "
                                    "inside a field");
         else
-            error(line.number, fields.size() == 1
-                                   ? "the author and the description are missing; "
-                                     "NAME.EXT|author|description expected"
-                                   : "the description is missing; "
-                                     "NAME.EXT|author|description expected");
+            error(line.number, fields.size() == 1 ? "the author and the description are missing; "
+                                                    "NAME.EXT|author|description expected"
+                                                  : "the description is missing; "
+                                                    "NAME.EXT|author|description expected");
         return {};
     }
 
@@ -249,8 +247,8 @@ private:
     // catalogue's own text and must fit.
     std::optional<std::string> field(std::string_view written,
                                      const std::optional<sauce::Record>& record,
-                                     std::string sauce::Record::*from, std::size_t width,
-                                     int line, const char* what)
+                                     std::string sauce::Record::*from, std::size_t width, int line,
+                                     const char* what)
     {
         if (written == "*") {
             if (!record)
@@ -326,8 +324,8 @@ private:
             if (!b) {
                 char u[16];
                 std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(cp));
-                error(line, std::string("character ") + u + " in the " + what +
-                                " has no CP437 form");
+                error(line,
+                      std::string("character ") + u + " in the " + what + " has no CP437 form");
                 return std::nullopt;
             }
             out += *b;
@@ -339,8 +337,7 @@ private:
     // Kept as written, leading blanks included, and filled with blanks.
     // Blanks written past the width would only be filling anyway, so they
     // do not count as going over it.
-    std::optional<std::string> fit(std::string text, std::size_t width, int line,
-                                   const char* what)
+    std::optional<std::string> fit(std::string text, std::size_t width, int line, const char* what)
     {
         const auto last = text.find_last_not_of(' ');
         const std::size_t used = last == std::string::npos ? 0 : last + 1;
@@ -368,8 +365,9 @@ private:
         }
         for (const auto* e : missing)
             report_.warning(path_, e->line,
-                            named(e->file) + " is not in the pack folder; the entry will show "
-                                              "nothing");
+                            named(e->file) +
+                                " is not in the pack folder; the entry will show "
+                                "nothing");
     }
 
     const fs::path& folder_;
@@ -452,7 +450,7 @@ std::optional<std::string> read_small_file(const fs::path& path, std::uintmax_t 
         why = std::strerror(errno);
         return std::nullopt;
     }
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> data;
     if (::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
@@ -507,8 +505,9 @@ std::string name_problem(std::string_view name)
         return "the file name is empty";
     const auto n = "the file name " + named(name);
     if (name.find_first_of("/\\:") != name.npos)
-        return n + " has a drive or folder in it; a bare 8.3 name is opened from the current "
-                   "folder";
+        return n +
+               " has a drive or folder in it; a bare 8.3 name is opened from the current "
+               "folder";
     if (name.find(' ') != name.npos)
         return n + " has a blank in it";
     if (name.find("..") != name.npos)
@@ -563,8 +562,9 @@ std::string menu_problem(std::string_view data)
 {
     const auto size = std::to_string(data.size());
     if (data.size() < menu_bytes)
-        return size + " bytes; the menu image is 4000 bytes (80x25 cells, character then "
-                      "attribute)";
+        return size +
+               " bytes; the menu image is 4000 bytes (80x25 cells, character then "
+               "attribute)";
     if (data.size() == menu_bytes)
         return {};
     const auto p = tail_problem(data.substr(menu_bytes));

@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::size_t help_column = 18;
 
-const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_view& value, bool& has_value)
+const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_view& value,
+                 bool& has_value)
 {
     has_value = false;
     if (arg.size() == 2 && arg[1] != '-') {
@@ -113,7 +114,8 @@ std::string option_help(std::span<const Spec> table)
 
 void bad_usage(const char* program, const std::string& why)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(), program);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, why.c_str(),
+                 program);
     std::exit(2);
 }
 

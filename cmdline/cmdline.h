@@ -12,9 +12,9 @@
 namespace cmdline {
 
 struct Spec {
-    int id;                  // the program's own name for the option
-    std::string_view name;   // "--color"
-    char short_name;         // 'h', or 0
+    int id;                 // the program's own name for the option
+    std::string_view name;  // "--color"
+    char short_name;        // 'h', or 0
     // "MODE" for --color=MODE; nullptr for a flag; "[FORMAT]" for a value
     // that may be left out (--info or --info=json).
     const char* value_name;
@@ -28,7 +28,7 @@ struct Given {
 };
 
 struct Parsed {
-    std::vector<Given> options;       // in command-line order
+    std::vector<Given> options;         // in command-line order
     std::vector<const char*> operands;  // the rest, "-" among them
     // Why the command line is wrong, ready to print after "program: ";
     // outside text in it is already made printable. Empty when it is right.

@@ -8,7 +8,6 @@ Standard library only, and nothing here depends on the clock or on hash
 order: the same run gives the same bytes.
 """
 
-# clang-format off
 # PC colour numbers.
 BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY = range(8)
 DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
@@ -30,7 +29,6 @@ PC_RGB = [
     (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
     (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
 ]
-# clang-format on
 
 # Bytes an art file can never show as a glyph: the loader takes them as line
 # ends, as the end of the data, as the start of a sequence, or stores nothing.
@@ -287,7 +285,6 @@ def ramp_steps(colours):
 # ---- block letters ------------------------------------------------------------
 
 # A font of pixel letters, 5 wide and 7 high, drawn with half blocks.
-# clang-format off
 FONT5 = {
     "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
     "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
@@ -332,7 +329,6 @@ FONT5 = {
     "-": [".....", ".....", ".....", "#####", ".....", ".....", "....."],
     " ": [".....", ".....", ".....", ".....", ".....", ".....", "....."],
 }
-# clang-format on
 
 
 def font_width(text, sx=1, gap=1):
@@ -660,9 +656,7 @@ def preview(cells, out, first=0, count=None):
 
 # ---- noise and dithering ----------------------------------------------------------
 
-# clang-format off
 BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
-# clang-format on
 
 
 def dither(x, y):

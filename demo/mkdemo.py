@@ -25,7 +25,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gfx as g  # noqa: E402
 import art  # noqa: E402
 
-# clang-format off
 # The list in menu order: file, author, description. Authors are kept as
 # written, leading blanks and all: that is how an author is centred.
 CATALOG = [
@@ -57,7 +56,6 @@ CATALOG = [
     ("MOTH.ANS",     "moth",         "Member logo"),
     ("THEEND.ANS",   "Lantern Crew", "See you next issue"),
 ]
-# clang-format on
 
 # The menu fields the program writes over, and the frames around them.
 LIST_FRAME = (4, 10, 21, 22)

@@ -66,7 +66,6 @@ constexpr char ascii[257] =
 static_assert(sizeof(ascii) == 257, "one stand-in per code");
 
 // Other spellings of a glyph that people type or tools emit.
-// clang-format off
 constexpr std::pair<char32_t, byte> aliases[] = {
     {0x00A0, 0xFF},  // no-break space
     {0x03B2, 0xE1},  // Greek beta for the sharp s
@@ -79,9 +78,9 @@ constexpr std::pair<char32_t, byte> aliases[] = {
     {0x2022, 0x07},  // bullet (also the table's own)
     {0x25AA, 0xFE},  // small black square
 };
-// clang-format on
 
-constexpr int encode_utf8(char32_t cp, char* out) {
+constexpr int encode_utf8(char32_t cp, char* out)
+{
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -100,7 +99,8 @@ constexpr int encode_utf8(char32_t cp, char* out) {
 struct Utf8Glyphs {
     std::array<std::array<char, 4>, 256> text{};
     std::array<byte, 256> len{};
-    constexpr Utf8Glyphs() {
+    constexpr Utf8Glyphs()
+    {
         for (int c = 0; c < 256; ++c) {
             // The no-break space at FFh would cost two bytes for a blank.
             char32_t cp = c == 0xFF ? U' ' : cp437[static_cast<std::size_t>(c)];
@@ -113,10 +113,13 @@ constexpr Utf8Glyphs utf8_glyphs;
 
 struct Reverse {
     std::array<std::pair<char32_t, byte>, 128 + std::size(aliases)> map{};
-    constexpr Reverse() {
+    constexpr Reverse()
+    {
         std::size_t n = 0;
-        for (int c = 0x80; c < 0x100; ++c) map[n++] = {cp437[static_cast<std::size_t>(c)], static_cast<byte>(c)};
-        for (const auto& a : aliases) map[n++] = a;
+        for (int c = 0x80; c < 0x100; ++c)
+            map[n++] = {cp437[static_cast<std::size_t>(c)], static_cast<byte>(c)};
+        for (const auto& a : aliases)
+            map[n++] = a;
         std::sort(map.begin(), map.end());
     }
 };
@@ -126,8 +129,11 @@ constexpr Reverse reverse;
 // everything else there is ASCII and itself.
 struct ControlGlyphs {
     std::array<std::pair<char32_t, byte>, 33> map{};
-    constexpr ControlGlyphs() {
-        for (int c = 1; c < 0x20; ++c) map[static_cast<std::size_t>(c - 1)] = {cp437[static_cast<std::size_t>(c)], static_cast<byte>(c)};
+    constexpr ControlGlyphs()
+    {
+        for (int c = 1; c < 0x20; ++c)
+            map[static_cast<std::size_t>(c - 1)] = {cp437[static_cast<std::size_t>(c)],
+                                                    static_cast<byte>(c)};
         map[31] = {cp437[0x7F], 0x7F};
         map[32] = {U'\U0010FFFF', 0};  // never typed; keeps the table full
         std::sort(map.begin(), map.end());
@@ -136,9 +142,11 @@ struct ControlGlyphs {
 constexpr ControlGlyphs control_glyphs;
 
 template <std::size_t N>
-int lookup(const std::array<std::pair<char32_t, byte>, N>& map, char32_t cp) {
-    auto it = std::lower_bound(map.begin(), map.end(), cp,
-                               [](const std::pair<char32_t, byte>& e, char32_t v) { return e.first < v; });
+int lookup(const std::array<std::pair<char32_t, byte>, N>& map, char32_t cp)
+{
+    auto it = std::lower_bound(
+        map.begin(), map.end(), cp,
+        [](const std::pair<char32_t, byte>& e, char32_t v) { return e.first < v; });
     return it != map.end() && it->first == cp ? it->second : -1;
 }
 
@@ -146,13 +154,19 @@ int lookup(const std::array<std::pair<char32_t, byte>, N>& map, char32_t cp) {
 
 char32_t cp437_to_unicode(std::uint8_t ch) { return cp437[ch]; }
 
-std::string_view glyph_utf8(std::uint8_t ch) { return {utf8_glyphs.text[ch].data(), utf8_glyphs.len[ch]}; }
+std::string_view glyph_utf8(std::uint8_t ch)
+{
+    return {utf8_glyphs.text[ch].data(), utf8_glyphs.len[ch]};
+}
 
 char glyph_ascii(std::uint8_t ch) { return ascii[ch]; }
 
-int cp437_from_unicode(char32_t cp) {
-    if (cp < 0x80) return static_cast<int>(cp);
-    if (int c = lookup(control_glyphs.map, cp); c > 0) return c;
+int cp437_from_unicode(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<int>(cp);
+    if (int c = lookup(control_glyphs.map, cp); c > 0)
+        return c;
     return lookup(reverse.map, cp);
 }
 

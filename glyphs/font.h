@@ -32,10 +32,7 @@ struct GlyphFont {
 extern const GlyphFont vga9;
 extern const GlyphFont vga8;
 
-inline const GlyphFont& font(Font f)
-{
-    return f == Font::vga9 ? vga9 : vga8;
-}
+inline const GlyphFont& font(Font f) { return f == Font::vga9 ? vga9 : vga8; }
 
 // What to print wherever the glyphs are shown or shipped.
 inline constexpr const char* font_attribution =

@@ -27,7 +27,11 @@ constexpr int ascent = 12;
 
 struct Face {
     FT_Face face = nullptr;
-    ~Face() { if (face != nullptr) FT_Done_Face(face); }
+    ~Face()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+    }
 };
 
 struct Library {
@@ -60,11 +64,13 @@ void render_font(FT_Library lib, const char* path, int width, std::uint16_t (&ro
 
     for (int code = 0; code < 256; ++code) {
         const char32_t cp = glyphs::cp437_to_unicode(static_cast<std::uint8_t>(code));
-        const std::string what = std::string(path) + ": code " + hex(static_cast<unsigned>(code), 2) +
-                                 " (U+" + hex(static_cast<unsigned>(cp), 4).substr(2) + ")";
+        const std::string what = std::string(path) + ": code " +
+                                 hex(static_cast<unsigned>(code), 2) + " (U+" +
+                                 hex(static_cast<unsigned>(cp), 4).substr(2) + ")";
         if (FT_Get_Char_Index(f.face, cp) == 0)
             throw std::runtime_error(what + ": no such glyph in the font");
-        if (FT_Load_Char(f.face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+        if (FT_Load_Char(f.face, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) !=
+            0)
             throw std::runtime_error(what + ": does not render");
         const FT_GlyphSlot g = f.face->glyph;
         if (g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)

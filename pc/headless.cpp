@@ -61,8 +61,8 @@ const Frame& Headless::frame(std::size_t n) const
 std::uint64_t Headless::frame_ms(std::size_t n) const
 {
     if (n >= shown_.size())
-        throw std::out_of_range("pc::Headless::frame_ms: frame " + std::to_string(n) + " asked for, " +
-                                std::to_string(shown_.size()) + " shown");
+        throw std::out_of_range("pc::Headless::frame_ms: frame " + std::to_string(n) +
+                                " asked for, " + std::to_string(shown_.size()) + " shown");
     return shown_[n].ms;
 }
 
@@ -78,7 +78,8 @@ void Headless::present(const Frame& f)
     if (shown_.size() >= max_waits)
         throw headless_error(headless_error::Kind::wait_limit,
                              "headless PC: more than " + std::to_string(max_waits) +
-                                 " frames shown; the program does not end (at " + std::to_string(clock_) + " ms)");
+                                 " frames shown; the program does not end (at " +
+                                 std::to_string(clock_) + " ms)");
     const std::uint64_t h = frame_hash(f);
     std::size_t image = images_.size();
     auto [first, last] = by_hash_.equal_range(h);
@@ -98,10 +99,11 @@ void Headless::present(const Frame& f)
 void Headless::poll()
 {
     if (++polls_ > max_polls)
-        throw headless_error(headless_error::Kind::poll_limit,
-                             "headless PC: " + std::to_string(max_polls) +
-                                 " polls without a wait; scripted keys arrive only at waits (at frame " +
-                                 std::to_string(last_frame_index()) + ", " + std::to_string(clock_) + " ms)");
+        throw headless_error(
+            headless_error::Kind::poll_limit,
+            "headless PC: " + std::to_string(max_polls) +
+                " polls without a wait; scripted keys arrive only at waits (at frame " +
+                std::to_string(last_frame_index()) + ", " + std::to_string(clock_) + " ms)");
 }
 
 void Headless::on_a_wait()
@@ -110,7 +112,8 @@ void Headless::on_a_wait()
     if (++waits_ > max_waits)
         throw headless_error(headless_error::Kind::wait_limit,
                              "headless PC: more than " + std::to_string(max_waits) +
-                                 " waits; the program does not end (at " + std::to_string(clock_) + " ms)");
+                                 " waits; the program does not end (at " + std::to_string(clock_) +
+                                 " ms)");
     if (on_wait)
         on_wait(last_frame_index(), clock_);
 
@@ -150,11 +153,12 @@ void Headless::wait_key()
     clock_ += key_wait_ms;
     on_a_wait();
     if (!key_waiting())
-        throw headless_error(headless_error::Kind::keys_ran_out,
-                             "headless PC: the program waits for a key at frame " +
-                                 std::to_string(last_frame_index()) + " (" + std::to_string(clock_) +
-                                 " ms) and the script has none left" +
-                                 (scheduled_.empty() ? "" : " before a key scheduled for a later frame"));
+        throw headless_error(
+            headless_error::Kind::keys_ran_out,
+            "headless PC: the program waits for a key at frame " +
+                std::to_string(last_frame_index()) + " (" + std::to_string(clock_) +
+                " ms) and the script has none left" +
+                (scheduled_.empty() ? "" : " before a key scheduled for a later frame"));
 }
 
 std::string row_text(const Frame& frame, int row)

@@ -69,8 +69,8 @@ public:
     std::function<void(std::size_t frame, std::uint64_t ms)> on_wait;
 
     // ---- settings ----
-    bool has_mouse = false;       // whether INITMOUSE finds a driver
-    unsigned key_wait_ms = 1;     // what a blocking key read costs the clock
+    bool has_mouse = false;    // whether INITMOUSE finds a driver
+    unsigned key_wait_ms = 1;  // what a blocking key read costs the clock
     std::size_t max_waits = 200000;
     std::size_t max_polls = 1000000;  // polls in a row without a wait
 

@@ -12,8 +12,28 @@ namespace pc {
 
 // The keys with no character of their own (character code 0).
 enum class Ext : std::uint8_t {
-    up, down, right, left, home, end, pgup, pgdn, ins, del,
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    up,
+    down,
+    right,
+    left,
+    home,
+    end,
+    pgup,
+    pgdn,
+    ins,
+    del,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
 };
 
 struct Mods {
@@ -86,7 +106,8 @@ constexpr Keystroke BackTab{0, 15};
 // F1..F12 (n = 1..12); {0, 0} for any other n.
 constexpr Keystroke f(int n)
 {
-    return n >= 1 && n <= 12 ? extended(static_cast<Ext>(static_cast<int>(Ext::f1) + n - 1)) : Keystroke{0, 0};
+    return n >= 1 && n <= 12 ? extended(static_cast<Ext>(static_cast<int>(Ext::f1) + n - 1))
+                             : Keystroke{0, 0};
 }
 }  // namespace keys
 
@@ -101,7 +122,8 @@ constexpr Keystroke ascii_key(char c)
     case 0x1B: return keys::Esc;
     default: break;
     }
-    if (c < 0x20 || c > 0x7E) return {0, 0};
+    if (c < 0x20 || c > 0x7E)
+        return {0, 0};
     return {static_cast<byte>(c), scan_code_of(c)};
 }
 
@@ -118,7 +140,8 @@ constexpr Keystroke alt_key(char c)
     default: break;
     }
     const byte sc = scan_code_of(c);
-    if (!keyboard_tables::is_letter(c) && sc >= 2 && sc <= 13) return {0, static_cast<byte>(sc + 118)};
+    if (!keyboard_tables::is_letter(c) && sc >= 2 && sc <= 13)
+        return {0, static_cast<byte>(sc + 118)};
     return {0, sc};
 }
 
@@ -126,8 +149,10 @@ constexpr Keystroke alt_key(char c)
 // the key's scan code; Ctrl+@ (code 0) is an extended key. {0, 0} otherwise.
 constexpr Keystroke ctrl_key(char c)
 {
-    if (keyboard_tables::is_letter(c)) c = static_cast<char>(c & ~0x20);
-    if (c < '@' || c > '_') return {0, 0};
+    if (keyboard_tables::is_letter(c))
+        c = static_cast<char>(c & ~0x20);
+    if (c < '@' || c > '_')
+        return {0, 0};
     return {static_cast<byte>(c - '@'), scan_code_of(c)};
 }
 
@@ -135,10 +160,9 @@ constexpr Keystroke ctrl_key(char c)
 // (0-9 * + - . /); {0, 0} for others.
 constexpr Keystroke keypad_key(char c)
 {
-    // clang-format off
     constexpr byte digit_scan[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
-    // clang-format on
-    if (c >= '0' && c <= '9') return {static_cast<byte>(c), digit_scan[c - '0']};
+    if (c >= '0' && c <= '9')
+        return {static_cast<byte>(c), digit_scan[c - '0']};
     switch (c) {
     case '*': return {'*', 55};
     case '+': return {'+', 78};

@@ -136,7 +136,8 @@ Keystroke read_key()
 {
     if (machine.key_count == 0) {
         if (current == nullptr)
-            throw std::logic_error("pc::read_key: no backend is installed and no keystroke is waiting");
+            throw std::logic_error(
+                "pc::read_key: no backend is installed and no keystroke is waiting");
         show();
         while (machine.key_count == 0)
             current->wait_key();

@@ -18,8 +18,8 @@ std::uint16_t le16(std::string_view s, std::size_t at)
 
 std::uint32_t le32(std::string_view s, std::size_t at)
 {
-    return static_cast<std::uint32_t>(le16(s, at)) |
-           static_cast<std::uint32_t>(le16(s, at + 2)) << 16;
+    return static_cast<std::uint32_t>(le16(s, at)) | static_cast<std::uint32_t>(le16(s, at + 2))
+                                                         << 16;
 }
 
 // The 128 bytes: ID and version, then the fields in their stored order.
@@ -96,7 +96,7 @@ Result parse(std::string_view tail, std::uint64_t file_size)
 
 Result read(int fd, std::string& why)
 {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
         return {};
@@ -106,12 +106,13 @@ Result read(int fd, std::string& why)
         return {};
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::size_t want = size < max_tail_bytes ? static_cast<std::size_t>(size) : max_tail_bytes;
+    const std::size_t want =
+        size < max_tail_bytes ? static_cast<std::size_t>(size) : max_tail_bytes;
     std::string tail(want, '\0');
     std::size_t got = 0;
     while (got < want) {
-        const auto n = ::pread(fd, tail.data() + got, want - got,
-                               static_cast<off_t>(size - want + got));
+        const auto n =
+            ::pread(fd, tail.data() + got, want - got, static_cast<off_t>(size - want + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -152,9 +153,8 @@ std::string iso_date(std::string_view d)
 
 const char* data_type_name(std::uint8_t t)
 {
-    static const char* const names[] = {"none",        "character", "bitmap",
-                                        "vector",      "audio",     "binary text",
-                                        "XBin",        "archive",   "executable"};
+    static const char* const names[] = {"none",        "character", "bitmap",  "vector",    "audio",
+                                        "binary text", "XBin",      "archive", "executable"};
     return t < std::size(names) ? names[t] : "unknown";
 }
 

@@ -30,7 +30,7 @@ struct Record {
     std::uint16_t tinfo[4] = {};
     std::uint8_t comment_count = 0;
     std::uint8_t flags = 0;
-    std::string font;  // 22
+    std::string font;                   // 22
     std::vector<std::string> comments;  // 64 bytes each
 };
 

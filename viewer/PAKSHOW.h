@@ -57,7 +57,7 @@ void MENULOOP();
 namespace PAKSHOW {
 // The program's own entry: cursor shape, menu, loop, mode 3.
 void main();
-}
+}  // namespace PAKSHOW
 
 namespace viewer {
 // The loader's reset and byte loop over an open stream, without the catalogue
@@ -100,10 +100,7 @@ constexpr int lines = pages * page_rows;
 
 // X and Y stop at 0 and 255 instead of wrapping as bytes, so that no run of
 // line ends or large move can bring a cursor that left the picture back in.
-inline byte clamp_coord(int v)
-{
-    return static_cast<byte>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+inline byte clamp_coord(int v) { return static_cast<byte>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Moves the cursor to line y (clamped), keeping PAGE the page of that line.
 inline void set_line(int y)

@@ -10,7 +10,6 @@ using Trans = char[3];
 constexpr int max_params = 5;
 
 // ANSI colour order (red first) to PC colour numbers (blue first).
-// clang-format off
 constexpr byte pc_colour[8] = {
     0,  // black
     4,  // red
@@ -21,7 +20,6 @@ constexpr byte pc_colour[8] = {
     3,  // cyan
     7,  // white (light grey)
 };
-// clang-format on
 
 // A sequence ends at any final byte, known or not: art files are full of
 // sequences we do not carry out (modes, 24-bit colours), and they must not
@@ -140,8 +138,8 @@ void DOCODE()
     for (Trans& text : Tmp)
         for (char& c : text)
             c = ' ';
-    int i = 0;  // the current parameter
-    int j = 0;  // the next place in it
+    int i = 0;         // the current parameter
+    int j = 0;         // the next place in it
     bool any = false;  // a parameter character or ";" has been read
 
     for (;;) {

@@ -167,7 +167,8 @@ int show_files(const Options& o)
     if (started)
         pc::term::stop();
     for (const Failure& f : failures)
-        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(f.name).c_str(), f.why.c_str());
+        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(f.name).c_str(),
+                     f.why.c_str());
     return failures.empty() ? 0 : 1;
 }
 
@@ -223,8 +224,8 @@ std::string art_folder;
 // will not open; the person is told on the last row what was missing where.
 void tell_missing(const char* name)
 {
-    pc::term::show_notice("Cannot open " + cmdline::quoted(name) + " in " + cmdline::quoted(art_folder) + ": " +
-                          services::open_failure(name));
+    pc::term::show_notice("Cannot open " + cmdline::quoted(name) + " in " +
+                          cmdline::quoted(art_folder) + ": " + services::open_failure(name));
 }
 
 // The pack folder's tables in place of the ones built in, for the program
@@ -258,7 +259,8 @@ bool open_pack(const std::string& folder, std::string& notes)
     install_pack(pack);
     // The art is then opened by its bare names, as from a pack's own folder.
     if (::chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(folder).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(folder).c_str(),
+                     std::strerror(errno));
         return false;
     }
     notes = report.text();
@@ -280,8 +282,10 @@ int main(int argc, char** argv)
     // TERM) before it touches anything.
     art_folder = o.pack_folder ? current_folder() : choose_art_folder();
     pc::Backend* b = pc::term::start("pakshow", o.choices);
-    if (b == nullptr)
+    if (b == nullptr) {
+        std::fputs(notes.c_str(), stderr);
         return 1;
+    }
     pc::install(b);
     services::on_open_failure(tell_missing);
     PAKSHOW::main();

@@ -81,7 +81,9 @@ bool write_all(int fd, const char* data, std::size_t len)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            struct pollfd p{fd, POLLOUT, 0};
+            struct pollfd p {
+                fd, POLLOUT, 0
+            };
             ::poll(&p, 1, 100);
         } else {
             return false;
@@ -95,7 +97,7 @@ constexpr int leave_budget_ms = 100;
 
 std::int64_t monotonic_ms()
 {
-    struct timespec ts{};
+    struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
@@ -109,7 +111,8 @@ void write_within(int fd, const char* data, std::size_t len, std::int64_t deadli
 {
     const int flags = ::fcntl(fd, F_GETFL);
     const bool set_here = flags >= 0 && (flags & O_NONBLOCK) == 0;
-    if (set_here) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (set_here)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     while (len > 0) {
         const ssize_t n = ::write(fd, data, len);
         if (n > 0) {
@@ -117,23 +120,28 @@ void write_within(int fd, const char* data, std::size_t len, std::int64_t deadli
             len -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         const std::int64_t left = deadline_ms - monotonic_ms();
         if (n < 0 && errno == EAGAIN && left > 0) {
-            struct pollfd p{fd, POLLOUT, 0};
+            struct pollfd p {
+                fd, POLLOUT, 0
+            };
             ::poll(&p, 1, static_cast<int>(left));
             continue;
         }
         break;
     }
-    if (set_here) ::fcntl(fd, F_SETFL, flags);
+    if (set_here)
+        ::fcntl(fd, F_SETFL, flags);
 }
 
 // Async-signal-safe: the terminal back as it was found, within a bounded
 // time whether or not the terminal reads.
 void leave_terminal()
 {
-    if (!entered) return;
+    if (!entered)
+        return;
     const int saved_errno = errno;
     const std::int64_t deadline = monotonic_ms() + leave_budget_ms;
     // Ctrl-Z stops every process of the job at once, and the shell may take
@@ -144,7 +152,8 @@ void leave_terminal()
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::sigprocmask(SIG_BLOCK, &ttou, &old);
-    if (mouse_on) write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
+    if (mouse_on)
+        write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
     write_within(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len, deadline);
     // A shell that has the terminal again has set its own modes: leave them.
     if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
@@ -163,7 +172,8 @@ void enter_terminal()
     const int saved_errno = errno;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
     write_all(STDOUT_FILENO, enter_bytes.bytes, enter_bytes.len);
-    if (mouse_on) write_all(STDOUT_FILENO, mouse_on_bytes, std::strlen(mouse_on_bytes));
+    if (mouse_on)
+        write_all(STDOUT_FILENO, mouse_on_bytes, std::strlen(mouse_on_bytes));
     entered = 1;
     errno = saved_errno;
 }
@@ -191,7 +201,8 @@ void on_fatal(int sig)
 
 void on_continue(int)
 {
-    if (!active) return;
+    if (!active)
+        return;
     // Continued in the background (bg): the terminal is the shell's now, and
     // drawing or reading there would only meet it. Stop again at once, as a
     // job that needs its terminal does; fg continues us in the foreground
@@ -208,10 +219,10 @@ void on_continue(int)
 void on_stop(int)
 {
     leave_terminal();
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    struct sigaction ours{};
+    struct sigaction ours {};
     ::sigaction(SIGTSTP, &dfl, &ours);
     sigset_t tstp;
     sigemptyset(&tstp);
@@ -226,7 +237,8 @@ void on_stop(int)
     // waits, blocked, and its handler takes the terminal.
     sigset_t pending;
     sigemptyset(&pending);
-    if (::sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) on_continue(SIGCONT);
+    if (::sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT))
+        on_continue(SIGCONT);
 }
 
 void on_resize(int)
@@ -252,16 +264,22 @@ constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 struct sigaction old_actions[NSIG];
 bool installed[NSIG];
 
-bool is_fault(int sig) { return std::find(std::begin(fault_signals), std::end(fault_signals), sig) != std::end(fault_signals); }
+bool is_fault(int sig)
+{
+    return std::find(std::begin(fault_signals), std::end(fault_signals), sig) !=
+           std::end(fault_signals);
+}
 
 void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignored = false)
 {
-    struct sigaction old{};
-    if (::sigaction(sig, nullptr, &old) != 0) return;
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0)
+        return;
     // What the parent set to be ignored (nohup, a background job, a
     // supervisor) stays ignored.
-    if (old.sa_handler == SIG_IGN && !even_if_ignored && !is_fault(sig)) return;
-    struct sigaction sa{};
+    if (old.sa_handler == SIG_IGN && !even_if_ignored && !is_fault(sig))
+        return;
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | extra_flags;
     sa.sa_handler = handler;
@@ -269,13 +287,16 @@ void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignore
     sigaddset(&sa.sa_mask, SIGTSTP);
     sigaddset(&sa.sa_mask, SIGCONT);
     sigaddset(&sa.sa_mask, SIGWINCH);
-    if (::sigaction(sig, &sa, &old_actions[sig]) == 0) installed[sig] = true;
+    if (::sigaction(sig, &sa, &old_actions[sig]) == 0)
+        installed[sig] = true;
 }
 
 void install_handlers()
 {
-    for (int sig : ending_signals) install(sig, on_fatal, SA_RESETHAND);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_fatal, SA_RESETHAND);
+    for (int sig : ending_signals)
+        install(sig, on_fatal, SA_RESETHAND);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        install(sig, on_fatal, SA_RESETHAND);
     install(SIGTSTP, on_stop, 0);
     // Ignoring these only ever meant "do not end or stop me": they are ours.
     install(SIGCONT, on_continue, 0, true);
@@ -317,7 +338,7 @@ private:
 [[noreturn]] void hang_up()
 {
     leave_terminal();
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(SIGHUP, &dfl, nullptr);
@@ -341,16 +362,21 @@ bool looks_mouse_capable(std::string_view term)
                                              "iterm", "contour", "ghostty"};
     // clang-format on
     for (std::string_view f : families)
-        if (term.starts_with(f)) return true;
+        if (term.starts_with(f))
+            return true;
     return term == "st";
 }
 
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend(ColorMode mode, bool utf8, bool mouse, const TermInfo& info)
-        : renderer_(mode, utf8, TermCaps{info.bce, info.scroll_region}), decoder_(utf8), mouse_(mouse), t0_(Clock::now())
+        : renderer_(mode, utf8, TermCaps{info.bce, info.scroll_region}),
+          decoder_(utf8),
+          mouse_(mouse),
+          t0_(Clock::now())
     {
-        for (const auto& [seq, key] : info.keys) decoder_.add_sequence(seq, key);
+        for (const auto& [seq, key] : info.keys)
+            decoder_.add_sequence(seq, key);
         update_geometry();
     }
 
@@ -358,7 +384,8 @@ public:
     {
         frame_ = frame;
         have_frame_ = true;
-        blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        blinks_ = std::any_of(frame.begin(), frame.end(),
+                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
         take_signals();
         draw();
     }
@@ -375,7 +402,8 @@ public:
         const std::uint64_t until = clock_ns() + std::uint64_t{ms} * 1000000u;
         for (;;) {
             const std::uint64_t now = clock_ns();
-            if (now >= until) break;
+            if (now >= until)
+                break;
             wait_until(std::min(until, next_event_ns()));
             take_signals();
             redraw_if_blink_turned();
@@ -400,10 +428,12 @@ public:
 
     void mouse_enable(bool on) override
     {
-        if (!mouse_ || (mouse_on != 0) == on) return;
+        if (!mouse_ || (mouse_on != 0) == on)
+            return;
         QuietSignals quiet;
         mouse_on = on ? 1 : 0;
-        if (entered) emit(on ? mouse_on_bytes : mouse_off_bytes);
+        if (entered)
+            emit(on ? mouse_on_bytes : mouse_off_bytes);
     }
 
 private:
@@ -424,27 +454,34 @@ private:
             const std::uint64_t phase = clock_ns() / 1000000u / blink_phase_ms;
             next = (phase + 1) * blink_phase_ms * 1000000u;
         }
-        if (!file_notice_.empty()) next = std::min(next, file_notice_until_ns_);
-        if (const auto due = decoder_.deadline()) next = std::min(next, *due * 1000000u);
+        if (!file_notice_.empty())
+            next = std::min(next, file_notice_until_ns_);
+        if (const auto due = decoder_.deadline())
+            next = std::min(next, *due * 1000000u);
         return next;
     }
 
     void emit(std::string_view bytes)
     {
-        if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) hang_up();
+        if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size()))
+            hang_up();
     }
 
     void draw()
     {
-        if (!have_frame_) return;
+        if (!have_frame_)
+            return;
         QuietSignals quiet;
-        if (!entered) return;  // suspended: the resume repaints
+        if (!entered)
+            return;  // suspended: the resume repaints
         out_.clear();
         if (layout_.notice == SizeNotice::alone) {
-            if (notice_drawn_) return;
+            if (notice_drawn_)
+                return;
             renderer_.reset(out_);
             append_size_notice(cols_, rows_, out_);
-            if (!file_notice_.empty()) append_notice_line(file_notice_, cols_, rows_ - 1, out_);
+            if (!file_notice_.empty())
+                append_notice_line(file_notice_, cols_, rows_ - 1, out_);
             notice_drawn_ = true;
         } else {
             shown_phase_ = blink_on(clock_ns());
@@ -454,24 +491,31 @@ private:
                 // where the renderer believes them.
                 const std::string& line = file_notice_.empty() ? size_line_ : file_notice_;
                 if (!line.empty()) {
-                    out_ += "\x1b" "7";
+                    out_ +=
+                        "\x1b"
+                        "7";
                     append_notice_line(line, cols_, rows_ - 1, out_);
-                    out_ += "\x1b" "8";
+                    out_ +=
+                        "\x1b"
+                        "8";
                 }
                 notice_drawn_ = true;
             }
         }
-        if (!out_.empty()) emit(out_);
+        if (!out_.empty())
+            emit(out_);
     }
 
     void expire_file_notice()
     {
-        if (!file_notice_.empty() && clock_ns() >= file_notice_until_ns_) clear_file_notice();
+        if (!file_notice_.empty() && clock_ns() >= file_notice_until_ns_)
+            clear_file_notice();
     }
 
     void clear_file_notice()
     {
-        if (file_notice_.empty()) return;
+        if (file_notice_.empty())
+            return;
         file_notice_.clear();
         apply_geometry();
         draw();
@@ -480,13 +524,14 @@ private:
     void redraw_if_blink_turned()
     {
         expire_file_notice();
-        if (have_frame_ && blinks_ && layout_.notice != SizeNotice::alone && blink_on(clock_ns()) != shown_phase_)
+        if (have_frame_ && blinks_ && layout_.notice != SizeNotice::alone &&
+            blink_on(clock_ns()) != shown_phase_)
             draw();
     }
 
     void update_geometry()
     {
-        struct winsize ws{};
+        struct winsize ws {};
         int cols = screen_cols;
         int rows = screen_rows;
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -496,7 +541,8 @@ private:
         cols_ = cols;
         rows_ = rows;
         layout_ = layout_for(cols, rows);
-        size_line_ = layout_.notice == SizeNotice::line ? size_notice_line(cols, rows) : std::string();
+        size_line_ =
+            layout_.notice == SizeNotice::line ? size_notice_line(cols, rows) : std::string();
         apply_geometry();
     }
 
@@ -505,8 +551,10 @@ private:
     void apply_geometry()
     {
         int shown_rows = layout_.shown_rows;
-        if (!file_notice_.empty()) shown_rows = std::min(shown_rows, rows_ - 1 - layout_.origin_row);
-        renderer_.set_geometry(cols_, rows_, layout_.origin_col, layout_.origin_row, layout_.shown_cols, shown_rows);
+        if (!file_notice_.empty())
+            shown_rows = std::min(shown_rows, rows_ - 1 - layout_.origin_row);
+        renderer_.set_geometry(cols_, rows_, layout_.origin_col, layout_.origin_row,
+                               layout_.shown_cols, shown_rows);
         notice_drawn_ = false;
     }
 
@@ -522,7 +570,8 @@ private:
             decoder_.reset();
             repaint = true;
         }
-        if (!repaint) return;
+        if (!repaint)
+            return;
         // The size may have changed while we were stopped; and either way
         // the terminal no longer shows what the renderer thinks it does.
         update_geometry();
@@ -534,7 +583,7 @@ private:
     void wait_until(std::uint64_t deadline_ns)
     {
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
-        struct timespec ts{};
+        struct timespec ts {};
         struct timespec* timeout = nullptr;
         if (deadline_ns != ~std::uint64_t{0}) {
             const std::uint64_t now = clock_ns();
@@ -546,8 +595,7 @@ private:
         const int n = ::ppoll(fds, 2, timeout, nullptr);
         if (n > 0 && (fds[1].revents & POLLIN)) {
             char buf[64];
-            while (::read(wake_read, buf, sizeof buf) > 0) {
-            }
+            while (::read(wake_read, buf, sizeof buf) > 0) {}
         }
         if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             read_input((fds[0].revents & (POLLHUP | POLLERR)) != 0);
@@ -561,11 +609,14 @@ private:
     {
         char buf[4096];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
         // Nothing there after all: the bytes went to someone else. Only a
         // terminal that is gone reads as empty and reports the hang-up too.
-        if (n == 0 && !hung_up) return;
-        if (n <= 0) hang_up();
+        if (n == 0 && !hung_up)
+            return;
+        if (n <= 0)
+            hang_up();
         events_.clear();
         decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), clock_ms(), events_);
         deliver(events_);
@@ -577,7 +628,8 @@ private:
             if (in.kind == Input::Kind::key) {
                 // With nothing of the screen to be seen, only a way out is
                 // passed on: nothing else may happen unseen.
-                if (layout_.notice == SizeNotice::alone && in.key != keys::Esc) continue;
+                if (layout_.notice == SizeNotice::alone && in.key != keys::Esc)
+                    continue;
                 clear_file_notice();
                 push_key(in.key);
                 pushed_ = true;
@@ -659,13 +711,15 @@ Layout layout_for(int term_cols, int term_rows)
 
 std::string size_notice_line(int term_cols, int term_rows)
 {
-    return "Needs an " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) + " terminal (now " +
-           std::to_string(term_cols) + "x" + std::to_string(term_rows) + "); Esc leaves";
+    return "Needs an " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) +
+           " terminal (now " + std::to_string(term_cols) + "x" + std::to_string(term_rows) +
+           "); Esc leaves";
 }
 
 void append_notice_line(std::string_view text, int term_cols, int row, std::string& out)
 {
-    if (term_cols <= 0 || row < 0) return;
+    if (term_cols <= 0 || row < 0)
+        return;
     out += "\x1b[";
     out += std::to_string(row + 1);
     out += "H\x1b[0;7m";
@@ -674,19 +728,22 @@ void append_notice_line(std::string_view text, int term_cols, int row, std::stri
     int width = 0;
     while (end < text.size() && width < term_cols) {
         ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
         ++width;
     }
     out.append(text.substr(0, end));
     out += "\x1b[m";
-    if (width < term_cols) out += "\x1b[K";
+    if (width < term_cols)
+        out += "\x1b[K";
 }
 
 void append_size_notice(int term_cols, int term_rows, std::string& out)
 {
     const int cols = std::max(term_cols, 1);
     const int rows = std::max(term_rows, 1);
-    const std::string text = "Needs " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) + "; Esc leaves";
+    const std::string text =
+        "Needs " + std::to_string(screen_cols) + "x" + std::to_string(screen_rows) + "; Esc leaves";
     // Word by word into lines no wider than the terminal; a word longer
     // than a line is cut.
     std::vector<std::string> lines;
@@ -694,13 +751,17 @@ void append_size_notice(int term_cols, int term_rows, std::string& out)
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find(' ', pos);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string word = text.substr(pos, end - pos);
         pos = end + 1;
         while (!word.empty()) {
-            const std::size_t room = line.empty() ? static_cast<std::size_t>(cols) : cols - line.size() - 1;
-            if (line.size() + (line.empty() ? 0 : 1) + word.size() <= static_cast<std::size_t>(cols)) {
-                if (!line.empty()) line += ' ';
+            const std::size_t room =
+                line.empty() ? static_cast<std::size_t>(cols) : cols - line.size() - 1;
+            if (line.size() + (line.empty() ? 0 : 1) + word.size() <=
+                static_cast<std::size_t>(cols)) {
+                if (!line.empty())
+                    line += ' ';
                 line += word;
                 word.clear();
             } else if (line.empty()) {
@@ -712,35 +773,45 @@ void append_size_notice(int term_cols, int term_rows, std::string& out)
             }
         }
     }
-    if (!line.empty()) lines.push_back(line);
-    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+    if (!line.empty())
+        lines.push_back(line);
+    if (static_cast<int>(lines.size()) > rows)
+        lines.resize(static_cast<std::size_t>(rows));
 
     out += "\x1b[m\x1b[H\x1b[2J";
     const int top = (rows - static_cast<int>(lines.size())) / 2;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int left = (cols - static_cast<int>(lines[i].size())) / 2;
-        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left + 1) + "H";
+        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" +
+               std::to_string(left + 1) + "H";
         out += lines[i];
     }
 }
 
 Backend* start(const char* program_name, const Choices& choices)
 {
-    if (instance != nullptr) return instance;
-    if (program_name == nullptr) program_name = "pakshow";
-    if (!::isatty(STDIN_FILENO)) return fail(program_name, "standard input is not a terminal");
-    if (!::isatty(STDOUT_FILENO)) return fail(program_name, "standard output is not a terminal");
+    if (instance != nullptr)
+        return instance;
+    if (program_name == nullptr)
+        program_name = "pakshow";
+    if (!::isatty(STDIN_FILENO))
+        return fail(program_name, "standard input is not a terminal");
+    if (!::isatty(STDOUT_FILENO))
+        return fail(program_name, "standard output is not a terminal");
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return fail(program_name, "TERM is not set");
+    if (term == nullptr || *term == '\0')
+        return fail(program_name, "TERM is not set");
     const TermInfo info = terminal_info(term);
     if (!info.known)
         return fail(program_name, "terminal type '" + printable::outside(term) +
-                                      "' is not known here; try TERM=xterm-256color " + program_name +
-                                      ", or install the package ncurses-term");
+                                      "' is not known here; try TERM=xterm-256color " +
+                                      program_name + ", or install the package ncurses-term");
     if (!info.can_position)
-        return fail(program_name, std::string("terminal type '") + term + "' cannot move the cursor");
+        return fail(program_name,
+                    std::string("terminal type '") + term + "' cannot move the cursor");
     if (::tcgetattr(STDIN_FILENO, &saved_modes) != 0)
-        return fail(program_name, std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+        return fail(program_name,
+                    std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -751,7 +822,8 @@ Backend* start(const char* program_name, const Choices& choices)
     raw_modes = saved_modes;
     // Raw keys without echo; ISIG stays, so Ctrl-C, Ctrl-Z and Ctrl-\ keep
     // their meaning and go through the handlers. Output processing stays too.
-    raw_modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    raw_modes.c_iflag &=
+        ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw_modes.c_cflag |= CS8;
     // A read never waits: input is waited for in ppoll, where signals and
@@ -761,8 +833,10 @@ Backend* start(const char* program_name, const Choices& choices)
     raw_modes.c_cc[VMIN] = 0;
     raw_modes.c_cc[VTIME] = 0;
 
-    const Modes modes = decide(facts_from_environment(info.colors, info.rgb), choices, NoColor::ignored);
-    if (!modes.warning.empty()) std::fprintf(stderr, "%s: %s\n", program_name, modes.warning.c_str());
+    const Modes modes =
+        decide(facts_from_environment(info.colors, info.rgb), choices, NoColor::ignored);
+    if (!modes.warning.empty())
+        std::fprintf(stderr, "%s: %s\n", program_name, modes.warning.c_str());
     const ColorMode mode = modes.color;
     const bool utf8 = modes.glyphs == GlyphMode::utf8;
     const bool mouse = info.has_mouse || looks_mouse_capable(term);
@@ -795,16 +869,19 @@ Backend* start(const char* program_name, const Choices& choices)
 
 void show_notice(std::string_view text)
 {
-    if (instance != nullptr) instance->show_notice(text);
+    if (instance != nullptr)
+        instance->show_notice(text);
 }
 
 void stop()
 {
-    if (instance == nullptr) return;
+    if (instance == nullptr)
+        return;
     {
         QuietSignals quiet;
         if (entered) {
-            if (mouse_on) write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
+            if (mouse_on)
+                write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
             write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
             entered = 0;
@@ -813,7 +890,8 @@ void stop()
         active = 0;
         remove_handlers();
     }
-    if (pc::backend() == instance) pc::install(nullptr);
+    if (pc::backend() == instance)
+        pc::install(nullptr);
     delete instance;
     instance = nullptr;
     ::close(wake_read);

@@ -76,14 +76,14 @@ void append_size_notice(int term_cols, int term_rows, std::string& out);
 // What the backend takes from a terminal's terminfo entry, read without
 // touching any terminal. Strings a terminal lacks are empty.
 struct TermInfo {
-    bool known = false;         // terminfo has an entry by that name
-    bool builtin = false;       // ... or it is xterm_like and these are xterm-256color's
-    bool can_position = false;  // it can move the cursor (not a dumb terminal)
-    bool has_mouse = false;     // it names a mouse report (kmous)
-    bool bce = false;           // erasing fills with the pen's background
-    bool scroll_region = false; // it can set a scroll region (csr)
-    int colors = -1;            // its colours; -1 when it names none
-    bool rgb = false;           // it declares direct colour (RGB or Tc)
+    bool known = false;             // terminfo has an entry by that name
+    bool builtin = false;           // ... or it is xterm_like and these are xterm-256color's
+    bool can_position = false;      // it can move the cursor (not a dumb terminal)
+    bool has_mouse = false;         // it names a mouse report (kmous)
+    bool bce = false;               // erasing fills with the pen's background
+    bool scroll_region = false;     // it can set a scroll region (csr)
+    int colors = -1;                // its colours; -1 when it names none
+    bool rgb = false;               // it declares direct colour (RGB or Tc)
     std::string enter_ca, exit_ca;  // the alternate screen
     std::string hide_cursor, show_cursor;
     // The key sequences it names, for the decoder.

@@ -43,7 +43,8 @@ Keystroke key_for_byte(byte b)
     case 0x7F: return keys::Backspace;
     default: break;
     }
-    if (b < 0x20) return ctrl_key(static_cast<char>('@' + b));
+    if (b < 0x20)
+        return ctrl_key(static_cast<char>('@' + b));
     return {b, scan_code_of(static_cast<char>(b))};
 }
 
@@ -63,12 +64,14 @@ std::optional<Keystroke> char_key(int code, Mods m)
         const char c = static_cast<char>(code);
         if (m.ctrl && keyboard_tables::is_letter(c))
             return Keystroke{static_cast<byte>(c & 0x1F), scan_code_of(c)};
-        if (m.alt) return alt_key(c);
+        if (m.alt)
+            return alt_key(c);
         return Keystroke{static_cast<byte>(c), scan_code_of(c)};
     }
     if (code >= 0x80 && code < 0x110000) {
         const int c = cp437_from_unicode(static_cast<char32_t>(code));
-        if (c >= 0) return Keystroke{static_cast<byte>(c), 0};
+        if (c >= 0)
+            return Keystroke{static_cast<byte>(c), 0};
     }
     return std::nullopt;
 }
@@ -87,13 +90,26 @@ std::optional<std::pair<Ext, bool>> tilde_key(int n)
     case 8: return std::pair{Ext::end, false};
     case 5: return std::pair{Ext::pgup, false};
     case 6: return std::pair{Ext::pgdn, false};
-    case 11: case 12: case 13: case 14: case 15: return std::pair{f(n - 10), false};
-    case 17: case 18: case 19: case 20: case 21: return std::pair{f(n - 11), false};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return std::pair{f(n - 10), false};
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return std::pair{f(n - 11), false};
     case 23: return std::pair{Ext::f11, false};
     case 24: return std::pair{Ext::f12, false};
-    case 25: case 26: return std::pair{f(n - 22), true};
-    case 28: case 29: return std::pair{f(n - 23), true};
-    case 31: case 32: case 33: case 34: return std::pair{f(n - 24), true};
+    case 25:
+    case 26: return std::pair{f(n - 22), true};
+    case 28:
+    case 29: return std::pair{f(n - 23), true};
+    case 31:
+    case 32:
+    case 33:
+    case 34: return std::pair{f(n - 24), true};
     default: return std::nullopt;
     }
 }
@@ -174,10 +190,12 @@ const Meaning& meaning_of(bool ss3, byte final)
 {
     static constexpr auto by_byte = [] {
         std::array<Final, 128> t{};
-        for (const Final& row : finals) t[static_cast<byte>(row.final)] = row;
+        for (const Final& row : finals)
+            t[static_cast<byte>(row.final)] = row;
         return t;
     }();
-    if (final >= by_byte.size()) return none;
+    if (final >= by_byte.size())
+        return none;
     return ss3 ? by_byte[final].ss3 : by_byte[final].csi;
 }
 
@@ -186,14 +204,16 @@ const Meaning& meaning_of(bool ss3, byte final)
 std::optional<Keystroke> alt_with(byte c)
 {
     const Keystroke k = alt_key(c == '\n' ? '\r' : c == 0x7F ? '\b' : static_cast<char>(c));
-    if (k.scan == 0) return std::nullopt;
+    if (k.scan == 0)
+        return std::nullopt;
     return k;
 }
 
 // A CSI or SS3 begun and not ended, with Alt's Esc before it or not.
 bool unfinished_sequence(std::string_view s)
 {
-    if (s.starts_with("\x1b\x1b")) s.remove_prefix(1);
+    if (s.starts_with("\x1b\x1b"))
+        s.remove_prefix(1);
     return s.size() > 2 && (s.starts_with("\x1b[") || s.starts_with("\x1bO"));
 }
 
@@ -218,7 +238,8 @@ int KeySequence::param(std::size_t n, int fallback) const
 
 KeySequence::Step KeySequence::end_with(byte b)
 {
-    if (!is_final(b)) return Step::cut;
+    if (!is_final(b))
+        return Step::cut;
     final = b;
     return Step::done;
 }
@@ -226,10 +247,12 @@ KeySequence::Step KeySequence::end_with(byte b)
 bool KeySequence::take_param(byte b)
 {
     if (b >= '0' && b <= '9') {
-        if (!sub && count < params.size()) params[count] = std::min(params[count] * 10 + (b - '0'), 65535);
+        if (!sub && count < params.size())
+            params[count] = std::min(params[count] * 10 + (b - '0'), 65535);
         digits = true;
     } else if (b == ';') {
-        if (count < params.size()) ++count;
+        if (count < params.size())
+            ++count;
         sub = false;
         digits = false;
     } else if (b == ':') {
@@ -246,7 +269,8 @@ KeySequence::Step KeySequence::take(byte b)
 {
     if (ss3) {
         // Old xterms put the modifier between SS3 and the key: ESC O 5 A.
-        if (b < '0' || b > '9') return end_with(b);
+        if (b < '0' || b > '9')
+            return end_with(b);
         mod = std::min(mod * 10 + (b - '0'), 255);
         ++length;
         return Step::more;
@@ -265,19 +289,20 @@ KeySequence::Step KeySequence::take(byte b)
             ++length;
             return Step::more;
         }
-        if (digits || count > 0) count = std::min(count + 1, params.size());
+        if (digits || count > 0)
+            count = std::min(count + 1, params.size());
         mod = param(1, 1);
         phase = Phase::inter;
         [[fallthrough]];
-    case Phase::inter:
-        break;
+    case Phase::inter: break;
     }
     // rxvt ends Shift+key with '$' where the rest use '~'.
     if (b == '$' && prefix == 0 && inter == 0 && count > 0) {
         final = b;
         return Step::done;
     }
-    if (b < 0x20 || b > 0x2F) return end_with(b);
+    if (b < 0x20 || b > 0x2F)
+        return end_with(b);
     inter = b;
     ++length;
     return Step::more;
@@ -290,7 +315,8 @@ std::size_t KeySequence::plain_run(std::string_view s, std::size_t i) const
     // '$' may end a CSI (rxvt); take() decides.
     while (i < s.size()) {
         const byte b = static_cast<byte>(s[i]);
-        if (b < lo || b > hi || b == '$') break;
+        if (b < lo || b > hi || b == '$')
+            break;
         ++i;
     }
     return i;
@@ -305,16 +331,21 @@ MouseState mouse_units(const MouseEvent& event, int origin_col, int origin_row)
     return {static_cast<std::uint16_t>(x * 8), static_cast<std::uint16_t>(y * 8), event.buttons};
 }
 
-KeyDecoder::KeyDecoder(bool utf8, unsigned esc_timeout_ms) : utf8_(utf8), timeout_ms_(esc_timeout_ms) {}
+KeyDecoder::KeyDecoder(bool utf8, unsigned esc_timeout_ms)
+    : utf8_(utf8), timeout_ms_(esc_timeout_ms)
+{}
 
 void KeyDecoder::add_sequence(std::string_view bytes, Keystroke key)
 {
-    if (bytes.size() < 2 || bytes.size() > max_sequence || static_cast<byte>(bytes[0]) != esc) return;
+    if (bytes.size() < 2 || bytes.size() > max_sequence || static_cast<byte>(bytes[0]) != esc)
+        return;
     // Mouse reports have their own decoding; a description's kmous must not
     // shadow it.
-    if (bytes.starts_with("\x1b[M") || bytes.starts_with("\x1b[<")) return;
+    if (bytes.starts_with("\x1b[M") || bytes.starts_with("\x1b[<"))
+        return;
     for (const auto& [seq, k] : sequences_)
-        if (seq == bytes) return;
+        if (seq == bytes)
+            return;
     sequences_.emplace_back(bytes, key);
 }
 
@@ -331,13 +362,15 @@ void KeyDecoder::reset()
 
 std::optional<std::uint64_t> KeyDecoder::deadline() const
 {
-    if (pending_.empty() && !open_ && !in_string_) return std::nullopt;
+    if (pending_.empty() && !open_ && !in_string_)
+        return std::nullopt;
     return last_ms_ + timeout_ms_;
 }
 
 void KeyDecoder::expire(std::uint64_t now_ms, std::vector<Input>& out)
 {
-    for (auto due = deadline(); due && now_ms >= *due; due = deadline()) time_out(*due, out);
+    for (auto due = deadline(); due && now_ms >= *due; due = deadline())
+        time_out(*due, out);
 }
 
 void KeyDecoder::time_out(std::uint64_t at, std::vector<Input>& out)
@@ -352,22 +385,27 @@ void KeyDecoder::time_out(std::uint64_t at, std::vector<Input>& out)
     // A lone Esc is the Esc key, a bare introducer Alt with its key, for
     // all that may still follow; what follows soon is their tail (feed).
     const bool introducer = !late_ && bare_introducer(pending_);
-    if (introducer) tail_ = pending_;
+    if (introducer)
+        tail_ = pending_;
     process(true, out);
-    if (introducer) tail_until_ = at + timeout_ms_;
+    if (introducer)
+        tail_until_ = at + timeout_ms_;
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<Input>& out)
 {
     expire(now_ms, out);
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     // A CR LF pair from one key press is one Enter; its two bytes come
     // together, a second key press never that fast.
-    if (now_ms >= last_ms_ + timeout_ms_) after_cr_ = false;
+    if (now_ms >= last_ms_ + timeout_ms_)
+        after_cr_ = false;
     // An Esc that timed out and its sequence's tail close behind: an Esc
     // then the key [ or O, typed that fast, is far less likely than a
     // split sequence. After [ or O, anything that goes on is a tail.
-    if (!tail_.empty() && now_ms < tail_until_ && (tail_.size() > 1 || bytes[0] == '[' || bytes[0] == 'O')) {
+    if (!tail_.empty() && now_ms < tail_until_ &&
+        (tail_.size() > 1 || bytes[0] == '[' || bytes[0] == 'O')) {
         pending_ = tail_;
         late_ = true;
     }
@@ -392,13 +430,16 @@ void KeyDecoder::process(bool final, std::vector<Input>& out)
             pos += scan_open(s, to);
         } else if (in_string_) {
             pos += skip_string(s);
-            if (in_string_) break;  // all of it skipped, or an Esc at the end waits
+            if (in_string_)
+                break;  // all of it skipped, or an Esc at the end waits
         } else {
             const std::size_t used = decode_one(s, final, to);
-            if (used == 0) break;
+            if (used == 0)
+                break;
             pos += used;
         }
-        if (!open_ && !in_string_) late_ = false;
+        if (!open_ && !in_string_)
+            late_ = false;
     }
     pending_.erase(0, pos);
     if (final) {
@@ -416,20 +457,24 @@ std::size_t KeyDecoder::scan_open(std::string_view s, std::vector<Input>& out)
             // Past the bound what the bytes say no longer matters, only
             // where the sequence ends.
             i = open_->plain_run(s, i);
-            if (i == s.size()) break;
+            if (i == s.size())
+                break;
         }
         const Sequence::Step step = open_->take(static_cast<byte>(s[i]));
-        if (step == Sequence::Step::more) continue;
+        if (step == Sequence::Step::more)
+            continue;
         const Sequence q = *open_;
         open_.reset();
         if (step == Sequence::Step::cut) {
             // An introducer and a byte no sequence has: Alt with the
             // introducer's key; past that the sequence is dropped. Either
             // way the byte counts on its own.
-            if (q.length == 0) push_key(out, alt_key(q.ss3 ? 'O' : '['));
+            if (q.length == 0)
+                push_key(out, alt_key(q.ss3 ? 'O' : '['));
             return i;
         }
-        if (q.length <= max_sequence) act(q, out);
+        if (q.length <= max_sequence)
+            act(q, out);
         return i + 1;
     }
     return s.size();
@@ -446,7 +491,8 @@ std::size_t KeyDecoder::skip_string(std::string_view s)
             return i + 1;
         }
         if (b == esc) {
-            if (i + 1 == s.size()) return i;  // wait: ST or a new sequence
+            if (i + 1 == s.size())
+                return i;  // wait: ST or a new sequence
             in_string_ = false;
             return s[i + 1] == '\\' ? i + 2 : i;
         }
@@ -459,15 +505,19 @@ std::size_t KeyDecoder::decode_one(std::string_view s, bool final, std::vector<I
     const byte b = static_cast<byte>(s[0]);
     const bool was_cr = after_cr_;
     after_cr_ = false;
-    if (b == esc) return decode_escape(s, final, out);
+    if (b == esc)
+        return decode_escape(s, final, out);
     if (b >= 0x80) {
-        if (utf8_) return decode_utf8(s, final, out);
+        if (utf8_)
+            return decode_utf8(s, final, out);
         // A terminal that does not speak UTF-8 most likely sends Latin-1.
         const int c = cp437_from_unicode(b);
-        if (c >= 0) push_key(out, {static_cast<byte>(c), 0});
+        if (c >= 0)
+            push_key(out, {static_cast<byte>(c), 0});
         return 1;
     }
-    if (b == '\n' && was_cr) return 1;
+    if (b == '\n' && was_cr)
+        return 1;
     after_cr_ = b == '\r';
     push_key(out, key_for_byte(b));
     return 1;
@@ -476,14 +526,19 @@ std::size_t KeyDecoder::decode_one(std::string_view s, bool final, std::vector<I
 std::size_t KeyDecoder::decode_utf8(std::string_view s, bool final, std::vector<Input>& out)
 {
     const byte lead = static_cast<byte>(s[0]);
-    const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (n == 0) return 1;  // not a lead byte: dropped
+    const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (n == 0)
+        return 1;  // not a lead byte: dropped
     char32_t cp = lead & (0x7F >> n);
     for (std::size_t i = 1; i < n; ++i) {
-        if (i >= s.size()) return final ? s.size() : 0;
+        if (i >= s.size())
+            return final ? s.size() : 0;
         const byte c = static_cast<byte>(s[i]);
-        if ((c & 0xC0) != 0x80) return i;  // broken: drop it, keep the byte that broke it
+        if ((c & 0xC0) != 0x80)
+            return i;  // broken: drop it, keep the byte that broke it
         cp = (cp << 6) | (c & 0x3F);
     }
     const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
@@ -500,9 +555,11 @@ std::size_t KeyDecoder::decode_utf8(std::string_view s, bool final, std::vector<
 
 std::size_t KeyDecoder::decode_escape(std::string_view s, bool final, std::vector<Input>& out)
 {
-    if (const auto used = decode_described(s, final, out)) return *used;
+    if (const auto used = decode_described(s, final, out))
+        return *used;
     if (s.size() < 2) {
-        if (!final) return 0;
+        if (!final)
+            return 0;
         push_key(out, keys::Esc);
         return 1;
     }
@@ -519,7 +576,8 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool final, std::vecto
     default: break;
     }
     // Alt on a key the PC does not have: the character stands alone.
-    if (c >= 0x80) return 1;
+    if (c >= 0x80)
+        return 1;
     if (const auto k = alt_with(c)) {
         push_key(out, *k);
         return 2;
@@ -530,20 +588,24 @@ std::size_t KeyDecoder::decode_escape(std::string_view s, bool final, std::vecto
 
 // The terminal's own description first; a longer entry that these bytes
 // begin waits for the rest. Nothing when no entry applies.
-std::optional<std::size_t> KeyDecoder::decode_described(std::string_view s, bool final, std::vector<Input>& out)
+std::optional<std::size_t> KeyDecoder::decode_described(std::string_view s, bool final,
+                                                        std::vector<Input>& out)
 {
     const std::pair<std::string, Keystroke>* best = nullptr;
     bool longer = false;
     for (const auto& entry : sequences_) {
         const std::string& seq = entry.first;
         if (s.starts_with(seq)) {
-            if (best == nullptr || seq.size() > best->first.size()) best = &entry;
+            if (best == nullptr || seq.size() > best->first.size())
+                best = &entry;
         } else if (seq.size() > s.size() && seq.starts_with(s)) {
             longer = true;
         }
     }
-    if (longer && !final) return 0;
-    if (best == nullptr) return std::nullopt;
+    if (longer && !final)
+        return 0;
+    if (best == nullptr)
+        return std::nullopt;
     push_key(out, best->second);
     return best->first.size();
 }
@@ -551,7 +613,8 @@ std::optional<std::size_t> KeyDecoder::decode_described(std::string_view s, bool
 std::size_t KeyDecoder::decode_alt_sequence(std::string_view s, bool final, std::vector<Input>& out)
 {
     // Esc before a key sequence is how some terminals send Alt with it.
-    if (s.size() < 3 && !final) return 0;
+    if (s.size() < 3 && !final)
+        return 0;
     if (s.size() < 3 || (s[2] != '[' && s[2] != 'O')) {
         push_key(out, keys::Esc);
         return 1;
@@ -566,7 +629,8 @@ std::size_t KeyDecoder::decode_string_start(std::string_view s, bool final, std:
 {
     // Alt with the key, or the start of a string: only what follows tells.
     if (s.size() == 2) {
-        if (!final) return 0;
+        if (!final)
+            return 0;
         push_key(out, alt_key(s[1]));
         return 2;
     }
@@ -577,11 +641,15 @@ std::size_t KeyDecoder::decode_string_start(std::string_view s, bool final, std:
 std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t start, bool alt, bool final,
                                    std::vector<Input>& out)
 {
-    if (s.size() > start && s[start] == 'M') return decode_x10_mouse(s, start, final, out);
+    if (s.size() > start && s[start] == 'M')
+        return decode_x10_mouse(s, start, final, out);
     if (s.size() > start && s[start] == '[') {  // the Linux console's F1-F5: CSI [ A..E
-        if (s.size() < start + 2) return final ? s.size() : 0;
+        if (s.size() < start + 2)
+            return final ? s.size() : 0;
         const byte f = static_cast<byte>(s[start + 1]);
-        if (f >= 'A' && f <= 'E') push_key(out, extended(static_cast<Ext>(static_cast<int>(Ext::f1) + f - 'A'), mods_from(1, alt)));
+        if (f >= 'A' && f <= 'E')
+            push_key(out, extended(static_cast<Ext>(static_cast<int>(Ext::f1) + f - 'A'),
+                                   mods_from(1, alt)));
         return start + 2;
     }
     return open_sequence(s, start, false, alt, final, out);
@@ -590,11 +658,12 @@ std::size_t KeyDecoder::decode_csi(std::string_view s, std::size_t start, bool a
 // The introducer is taken; the rest is read a byte at a time by scan_open,
 // never kept, so however long the sequence it costs no memory and no
 // second look.
-std::size_t KeyDecoder::open_sequence(std::string_view s, std::size_t start, bool ss3, bool alt, bool final,
-                                      std::vector<Input>& out)
+std::size_t KeyDecoder::open_sequence(std::string_view s, std::size_t start, bool ss3, bool alt,
+                                      bool final, std::vector<Input>& out)
 {
     if (s.size() == start) {
-        if (!final) return 0;
+        if (!final)
+            return 0;
         push_key(out, alt_key(ss3 ? 'O' : '['));
         return start;
     }
@@ -604,10 +673,12 @@ std::size_t KeyDecoder::open_sequence(std::string_view s, std::size_t start, boo
     return start;
 }
 
-std::size_t KeyDecoder::decode_x10_mouse(std::string_view s, std::size_t start, bool final, std::vector<Input>& out)
+std::size_t KeyDecoder::decode_x10_mouse(std::string_view s, std::size_t start, bool final,
+                                         std::vector<Input>& out)
 {
     // Three bytes after CSI M, each offset by 32.
-    if (s.size() < start + 4) return final ? s.size() : 0;
+    if (s.size() < start + 4)
+        return final ? s.size() : 0;
     const int cb = static_cast<byte>(s[start + 1]) - 32;
     const int cx = static_cast<byte>(s[start + 2]) - 33;
     const int cy = static_cast<byte>(s[start + 3]) - 33;
@@ -617,21 +688,24 @@ std::size_t KeyDecoder::decode_x10_mouse(std::string_view s, std::size_t start, 
 
 void KeyDecoder::act(const Sequence& q, std::vector<Input>& out)
 {
-    if (q.odd) return;
+    if (q.odd)
+        return;
     if (q.prefix == '<') {  // SGR mouse report: CSI < b;x;y M (press, motion) or m (release)
         if ((q.final == 'M' || q.final == 'm') && q.count >= 3)
             mouse(q.params[0], q.params[1] - 1, q.params[2] - 1, q.final == 'm', out);
         return;
     }
     // Replies, private forms and intermediates: nothing a key sends.
-    if (q.prefix != 0 || q.inter != 0) return;
+    if (q.prefix != 0 || q.inter != 0)
+        return;
 
     const Meaning& what = meaning_of(q.ss3, q.final);
     const Mods m = mods_from(what.mod != 0 ? what.mod : q.mod, q.alt);
     switch (what.means) {
     case Means::nothing: break;
     case Means::fkey:
-        if (q.count != 0 && q.params[0] != 1) break;
+        if (q.count != 0 && q.params[0] != 1)
+            break;
         [[fallthrough]];
     case Means::ext: push_key(out, extended(what.ext, m)); break;
     case Means::key: push_key(out, what.key); break;
@@ -642,19 +716,23 @@ void KeyDecoder::act(const Sequence& q, std::vector<Input>& out)
         break;
     }
     case Means::code_point:
-        if (const auto k = char_key(q.param(0, 0), m)) push_key(out, *k);
+        if (const auto k = char_key(q.param(0, 0), m))
+            push_key(out, *k);
         break;
     case Means::mouse:
-        if (q.count >= 3) mouse(q.params[0] - 32, q.params[1] - 1, q.params[2] - 1, false, out);
+        if (q.count >= 3)
+            mouse(q.params[0] - 32, q.params[1] - 1, q.params[2] - 1, false, out);
         break;
     case Means::tilde: {
         const int n = q.param(0, 0);
         if (n == 27 && q.count >= 3) {  // xterm's modifyOtherKeys: CSI 27;mods;code ~
-            if (const auto k = char_key(q.params[2], mods_from(q.mod, q.alt))) push_key(out, *k);
+            if (const auto k = char_key(q.params[2], mods_from(q.mod, q.alt)))
+                push_key(out, *k);
             break;
         }
         const auto key = tilde_key(n);
-        if (!key) break;  // paste markers (200, 201) and unknown numbers
+        if (!key)
+            break;  // paste markers (200, 201) and unknown numbers
         Mods km = m;
         km.shift = km.shift || key->second;
         push_key(out, extended(key->first, km));
@@ -665,13 +743,15 @@ void KeyDecoder::act(const Sequence& q, std::vector<Input>& out)
 
 void KeyDecoder::mouse(int code, int col, int row, bool release, std::vector<Input>& out)
 {
-    if (code < 0 || (code & 128) != 0) return;  // extra buttons: the driver knows three
+    if (code < 0 || (code & 128) != 0)
+        return;  // extra buttons: the driver knows three
     const int b = code & 3;
     col = std::max(col, 0);
     row = std::max(row, 0);
     MouseEvent::Action action;
     if (code & 64) {
-        if (b > 1) return;  // sideways wheel
+        if (b > 1)
+            return;  // sideways wheel
         action = b == 0 ? MouseEvent::Action::wheel_up : MouseEvent::Action::wheel_down;
     } else if (code & 32) {
         // Motion says which button is held; "none" mends a release we missed.

@@ -52,7 +52,7 @@ struct KeySequence {
     bool sub = false;  // inside a ':' sub-parameter: only the first one counts
     std::array<int, 8> params{};
     std::size_t count = 0;
-    int mod = 0;       // the modifier parameter
+    int mod = 0;  // the modifier parameter
     byte final = 0;
     std::size_t length = 0;  // bytes between the introducer and the final byte
 
@@ -118,13 +118,16 @@ private:
     std::size_t decode_one(std::string_view s, bool final, std::vector<Input>& out);
     std::size_t decode_utf8(std::string_view s, bool final, std::vector<Input>& out);
     std::size_t decode_escape(std::string_view s, bool final, std::vector<Input>& out);
-    std::optional<std::size_t> decode_described(std::string_view s, bool final, std::vector<Input>& out);
+    std::optional<std::size_t> decode_described(std::string_view s, bool final,
+                                                std::vector<Input>& out);
     std::size_t decode_alt_sequence(std::string_view s, bool final, std::vector<Input>& out);
     std::size_t decode_string_start(std::string_view s, bool final, std::vector<Input>& out);
-    std::size_t decode_csi(std::string_view s, std::size_t start, bool alt, bool final, std::vector<Input>& out);
+    std::size_t decode_csi(std::string_view s, std::size_t start, bool alt, bool final,
+                           std::vector<Input>& out);
     std::size_t open_sequence(std::string_view s, std::size_t start, bool ss3, bool alt, bool final,
                               std::vector<Input>& out);
-    std::size_t decode_x10_mouse(std::string_view s, std::size_t start, bool final, std::vector<Input>& out);
+    std::size_t decode_x10_mouse(std::string_view s, std::size_t start, bool final,
+                                 std::vector<Input>& out);
     void act(const Sequence& q, std::vector<Input>& out);
     void mouse(int code, int col, int row, bool release, std::vector<Input>& out);
 

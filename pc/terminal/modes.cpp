@@ -27,7 +27,8 @@ constexpr ColorName color_names[] = {
 // (sudo, su). tmux's own older default TERM is screen too, hence TMUX.
 bool inside_screen(const Facts& f)
 {
-    if (f.sty) return true;
+    if (f.sty)
+        return true;
     const std::string_view t = f.term;
     const bool screen_name = t == "screen" || t.starts_with("screen-") || t.starts_with("screen.");
     return screen_name && !f.tmux;
@@ -43,7 +44,8 @@ bool takes_bright_codes(std::string_view t)
                                              "vte", "mintty"};
     // clang-format on
     for (std::string_view f : families)
-        if (t.starts_with(f)) return true;
+        if (t.starts_with(f))
+            return true;
     return false;
 }
 
@@ -51,12 +53,16 @@ ColorMode detect_color(const Facts& f)
 {
     // Fewer than 8 colours (vt100, vt220, *-mono): whatever COLORTERM says
     // was inherited from somewhere else.
-    if (f.terminfo_colors < 8) return ColorMode::none;
+    if (f.terminfo_colors < 8)
+        return ColorMode::none;
     const bool screen = inside_screen(f);
     const bool colorterm_rgb = f.colorterm == "truecolor" || f.colorterm == "24bit";
-    if (!screen && (colorterm_rgb || f.terminfo_rgb || f.terminfo_colors >= 0x1000000)) return ColorMode::truecolor;
-    if (f.terminfo_colors >= 256) return ColorMode::c256;
-    if (f.terminfo_colors >= 16) return ColorMode::c16;
+    if (!screen && (colorterm_rgb || f.terminfo_rgb || f.terminfo_colors >= 0x1000000))
+        return ColorMode::truecolor;
+    if (f.terminfo_colors >= 256)
+        return ColorMode::c256;
+    if (f.terminfo_colors >= 16)
+        return ColorMode::c16;
     return takes_bright_codes(f.term) ? ColorMode::c16 : ColorMode::c8;
 }
 
@@ -98,7 +104,8 @@ bool parse_glyphs(std::string_view text, std::optional<GlyphMode>& out)
 std::string_view color_name(ColorMode mode)
 {
     for (const ColorName& c : color_names)
-        if (c.mode == mode) return c.name;
+        if (c.mode == mode)
+            return c.name;
     return "none";
 }
 
@@ -119,7 +126,8 @@ Modes decide(const Facts& f, const Choices& choices, NoColor no_color)
 
     std::optional<GlyphMode> glyphs = choices.glyphs;
     if (!glyphs && !f.glyphs_variable.empty() && !parse_glyphs(f.glyphs_variable, glyphs)) {
-        if (!m.warning.empty()) m.warning += "; ";
+        if (!m.warning.empty())
+            m.warning += "; ";
         m.warning += "PAKSHOW_GLYPHS is not one of auto, utf8, ascii; ignored";
     }
     m.glyphs = glyphs ? *glyphs : f.locale_utf8 ? GlyphMode::utf8 : GlyphMode::ascii;
@@ -129,7 +137,8 @@ Modes decide(const Facts& f, const Choices& choices, NoColor no_color)
 Facts facts_from_environment()
 {
     const std::string term = env("TERM");
-    if (term.empty()) return facts_from_environment(-1, false);
+    if (term.empty())
+        return facts_from_environment(-1, false);
     const TermInfo info = terminal_info(term.c_str());
     return facts_from_environment(info.colors, info.rgb);
 }
@@ -144,12 +153,16 @@ Facts facts_from_environment(int terminfo_colors, bool terminfo_rgb)
     f.terminfo_colors = terminfo_colors;
     f.terminfo_rgb = terminfo_rgb;
     f.no_color = !env("NO_COLOR").empty();
-    f.locale_utf8 = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    f.locale_utf8 =
+        locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     f.color_variable = env("PAKSHOW_COLOR");
     f.glyphs_variable = env("PAKSHOW_GLYPHS");
     return f;
 }
 
-Modes detect(const Choices& choices, NoColor no_color) { return decide(facts_from_environment(), choices, no_color); }
+Modes detect(const Choices& choices, NoColor no_color)
+{
+    return decide(facts_from_environment(), choices, no_color);
+}
 
 }  // namespace pc::term

@@ -9,7 +9,6 @@ namespace pc::term {
 
 namespace {
 
-// clang-format off
 constexpr Rgb xterm_base[16] = {
     {0x00, 0x00, 0x00}, {0xCD, 0x00, 0x00}, {0x00, 0xCD, 0x00}, {0xCD, 0xCD, 0x00},
     {0x00, 0x00, 0xEE}, {0xCD, 0x00, 0xCD}, {0x00, 0xCD, 0xCD}, {0xE5, 0xE5, 0xE5},
@@ -19,10 +18,11 @@ constexpr Rgb xterm_base[16] = {
 constexpr byte cube_level[6] = {0, 95, 135, 175, 215, 255};
 // PC colour order is blue-green-red in bits 0-2; ANSI's is red-green-blue.
 constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// clang-format on
 
-constexpr Rgb rgb_of(int index) {
-    if (index < 16) return xterm_base[index];
+constexpr Rgb rgb_of(int index)
+{
+    if (index < 16)
+        return xterm_base[index];
     if (index < 232) {
         int n = index - 16;
         return {cube_level[n / 36], cube_level[(n / 6) % 6], cube_level[n % 6]};
@@ -31,23 +31,27 @@ constexpr Rgb rgb_of(int index) {
     return {v, v, v};
 }
 
-constexpr int distance(Rgb a, Rgb b) {
+constexpr int distance(Rgb a, Rgb b)
+{
     int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
     return dr * dr + dg * dg + db * db;
 }
 
-constexpr int nearest(Rgb c, bool with_base) {
+constexpr int nearest(Rgb c, bool with_base)
+{
     // The fixed entries first, so that on a tie they win over a base colour
     // the user's theme may have changed.
     int best = 16, best_d = distance(c, rgb_of(16));
     for (int i = 17; i < 256; ++i) {
         int d = distance(c, rgb_of(i));
-        if (d < best_d) best = i, best_d = d;
+        if (d < best_d)
+            best = i, best_d = d;
     }
     if (with_base) {
         for (int i = 0; i < 16; ++i) {
             int d = distance(c, rgb_of(i));
-            if (d < best_d) best = i, best_d = d;
+            if (d < best_d)
+                best = i, best_d = d;
         }
     }
     return best;
@@ -55,8 +59,10 @@ constexpr int nearest(Rgb c, bool with_base) {
 
 struct PcIn256 {
     int index[16]{};
-    constexpr PcIn256() {
-        for (int c = 0; c < 16; ++c) index[c] = nearest(pc_palette[static_cast<std::size_t>(c)], false);
+    constexpr PcIn256()
+    {
+        for (int c = 0; c < 16; ++c)
+            index[c] = nearest(pc_palette[static_cast<std::size_t>(c)], false);
     }
 };
 constexpr PcIn256 pc_in_256;
@@ -72,7 +78,8 @@ int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
 
 int ansi_for_pc(int colour) { return pc_to_ansi[colour & 7]; }
 
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang)
+{
     return printable::locale_is_utf8(lc_all, lc_ctype, lang);
 }
 

@@ -43,12 +43,15 @@ constexpr Look clipped = 0xFFFE;
 
 constexpr bool is_blank(Look l) { return (l & 0xFF) == ' '; }
 
-inline Look look_of(Cell c, bool blink_phase) {
+inline Look look_of(Cell c, bool blink_phase)
+{
     byte ch = c.ch;
     // Bit 7 blinks the foreground: in the hidden half only the background
     // shows.
-    if ((c.attr & 0x80) != 0 && !blink_phase) ch = ' ';
-    if (ch == 0x00 || ch == 0xFF) ch = ' ';
+    if ((c.attr & 0x80) != 0 && !blink_phase)
+        ch = ' ';
+    if (ch == 0x00 || ch == 0xFF)
+        ch = ' ';
     unsigned fg = ch == ' ' ? 0u : (c.attr & 0x0Fu);
     unsigned bg = (c.attr >> 4) & 0x07u;
     return static_cast<Look>(ch | fg << 8 | bg << 12);
@@ -60,22 +63,29 @@ struct Param {
     byte len;
 };
 
-Param param(const char* s) {
+Param param(const char* s)
+{
     Param p{};
     p.len = static_cast<byte>(std::strlen(s));
     std::memcpy(p.text, s, p.len);
     return p;
 }
 
-Param param_num(const char* prefix, int a, int b = -1, int c = -1) {
+Param param_num(const char* prefix, int a, int b = -1, int c = -1)
+{
     char buf[24];
     int n = 0;
-    for (const char* q = prefix; *q != '\0'; ++q) buf[n++] = *q;
+    for (const char* q = prefix; *q != '\0'; ++q)
+        buf[n++] = *q;
     for (int v : {a, b, c}) {
-        if (v < 0) break;
-        if (n > static_cast<int>(std::strlen(prefix))) buf[n++] = ';';
-        if (v >= 100) buf[n++] = static_cast<char>('0' + v / 100);
-        if (v >= 10) buf[n++] = static_cast<char>('0' + v / 10 % 10);
+        if (v < 0)
+            break;
+        if (n > static_cast<int>(std::strlen(prefix)))
+            buf[n++] = ';';
+        if (v >= 100)
+            buf[n++] = static_cast<char>('0' + v / 100);
+        if (v >= 10)
+            buf[n++] = static_cast<char>('0' + v / 10 % 10);
         buf[n++] = static_cast<char>('0' + v % 10);
     }
     buf[n] = '\0';
@@ -93,7 +103,8 @@ struct Palette {
     Param fg[16];
     Param bg[8];
 
-    explicit Palette(ColorMode m) : mode(m) {
+    explicit Palette(ColorMode m) : mode(m)
+    {
         for (int c = 0; c < 16; ++c) {
             Rgb rgb = pc_palette[static_cast<std::size_t>(c)];
             switch (m) {
@@ -103,7 +114,8 @@ struct Palette {
             case ColorMode::c8: fg[c] = param_num("", 30 + ansi_for_pc(c)); break;
             case ColorMode::none: fg[c] = param(""); break;
             }
-            if (c >= 8) continue;
+            if (c >= 8)
+                continue;
             switch (m) {
             case ColorMode::truecolor: bg[c] = param_num("48;2;", rgb.r, rgb.g, rgb.b); break;
             case ColorMode::c256: bg[c] = param_num("48;5;", xterm256_for_pc(c)); break;
@@ -116,7 +128,8 @@ struct Palette {
 
     // The pen a look needs. Fields a mode has no use for stay at their
     // default, so they never differ and never cost a byte.
-    Pen pen_for(Look l) const {
+    Pen pen_for(Look l) const
+    {
         int fg = (l >> 8) & 15, bg = (l >> 12) & 7;
         Pen p;
         switch (mode) {
@@ -142,10 +155,12 @@ struct Palette {
     // The parameters that take the pen from `from` to `to`; a blank glyph
     // shows no foreground, so its foreground and bold are left as they are.
     // Returns the number of bytes written to buf (no CSI, no final m).
-    int change(const Pen& from, const Pen& to, bool blank, char* buf) const {
+    int change(const Pen& from, const Pen& to, bool blank, char* buf) const
+    {
         int n = 0;
         auto add = [&](const char* s, int len) {
-            if (n > 0) buf[n++] = ';';
+            if (n > 0)
+                buf[n++] = ';';
             std::memcpy(buf + n, s, static_cast<std::size_t>(len));
             n += len;
         };
@@ -154,15 +169,19 @@ struct Palette {
             const Param& p = fg[to.fg];
             add(p.text, p.len);
         }
-        if (to.bg != from.bg && to.bg >= 0) add(bg[to.bg].text, bg[to.bg].len);
-        if (!blank && to.bold != from.bold) to.bold ? add("1", 1) : add("22", 2);
-        if (to.rev != from.rev) to.rev ? add("7", 1) : add("27", 2);
+        if (to.bg != from.bg && to.bg >= 0)
+            add(bg[to.bg].text, bg[to.bg].len);
+        if (!blank && to.bold != from.bold)
+            to.bold ? add("1", 1) : add("22", 2);
+        if (to.rev != from.rev)
+            to.rev ? add("7", 1) : add("27", 2);
         return n;
     }
 };
 
 // The pen once `change` has been sent.
-Pen after_change(const Pen& from, const Pen& to, bool blank) {
+Pen after_change(const Pen& from, const Pen& to, bool blank)
+{
     Pen p = to;
     if (blank) {
         p.fg = from.fg;
@@ -172,24 +191,29 @@ Pen after_change(const Pen& from, const Pen& to, bool blank) {
 }
 
 // Terminal positions run past 999 on a wide enough window.
-int digits(int v) {
+int digits(int v)
+{
     int n = 1;
-    for (; v >= 10; v /= 10) ++n;
+    for (; v >= 10; v /= 10)
+        ++n;
     return n;
 }
 
 template <class Out>
-void append_num(Out& out, int v) {
+void append_num(Out& out, int v)
+{
     char buf[12];
     int n = 0;
     do {
         buf[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v > 0);
-    while (n > 0) out += buf[--n];
+    while (n > 0)
+        out += buf[--n];
 }
 
-std::uint64_t hash_row(const Look* p) {
+std::uint64_t hash_row(const Look* p)
+{
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < cols; i += 4) {
         std::uint64_t w;
@@ -252,27 +276,35 @@ struct Renderer::State {
     // What a row brought in by a scroll shows, while a scroll is weighed.
     Look erased_row[cols];
 
-    State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c) {
+    State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c)
+    {
         std::fill(std::begin(shown), std::end(shown), unknown);
         for (int ch = 0; ch < 256; ++ch) {
             const char ascii = glyph_ascii(static_cast<byte>(ch));
-            const std::string_view g = utf8 ? glyph_utf8(static_cast<byte>(ch)) : std::string_view(&ascii, 1);
+            const std::string_view g =
+                utf8 ? glyph_utf8(static_cast<byte>(ch)) : std::string_view(&ascii, 1);
             std::memcpy(glyph_text[ch], g.data(), std::min(g.size(), sizeof glyph_text[ch]));
             glyph_len[ch] = static_cast<byte>(std::min(g.size(), sizeof glyph_text[ch]));
         }
     }
 
-    bool fits() const {
-        return vis_cols > 0 && vis_rows > 0 && origin_col + vis_cols <= term_cols && origin_row + vis_rows <= term_rows;
+    bool fits() const
+    {
+        return vis_cols > 0 && vis_rows > 0 && origin_col + vis_cols <= term_cols &&
+               origin_row + vis_rows <= term_rows;
     }
 
-    void mask(Look* looks) const {
-        if (vis_cols == cols && vis_rows == rows) return;
+    void mask(Look* looks) const
+    {
+        if (vis_cols == cols && vis_rows == rows)
+            return;
         for (int r = 0; r < rows; ++r)
-            for (int c = r < vis_rows ? vis_cols : 0; c < cols; ++c) looks[r * cols + c] = clipped;
+            for (int c = r < vis_rows ? vis_cols : 0; c < cols; ++c)
+                looks[r * cols + c] = clipped;
     }
 
-    void forget() {
+    void forget()
+    {
         valid = false;
         term.region_ok = false;
         term.cur_row = term.cur_col = -1;
@@ -288,42 +320,72 @@ struct Renderer::State {
     // A row a scroll brings in is erased across the whole terminal: only
     // when our screen is that wide may it take a colour of ours.
     bool full_width() const { return origin_col == 0 && term_cols <= vis_cols; }
-    bool covers_terminal() const { return full_width() && origin_row == 0 && term_rows <= vis_rows; }
+    bool covers_terminal() const
+    {
+        return full_width() && origin_row == 0 && term_rows <= vis_rows;
+    }
 
     // Can an erase leave this blank? With bce an erase fills with the pen's
     // background; without it, with the terminal's default colours, which
     // are a PC colour only where black is shown as the default.
-    bool erasable(Look l) const {
-        if (palette.mode == ColorMode::none) return (l >> 12) == 0;
+    bool erasable(Look l) const
+    {
+        if (palette.mode == ColorMode::none)
+            return (l >> 12) == 0;
         return caps.bce;
     }
 
     // What an erase with this pen leaves in a cell, as far as we can know.
-    Look erase_look(const Pen& p) const {
-        if (p.rev != 0) return unknown;
-        if (palette.mode == ColorMode::none) return ' ';
-        if (!caps.bce || p.bg < 0) return unknown;
+    Look erase_look(const Pen& p) const
+    {
+        if (p.rev != 0)
+            return unknown;
+        if (palette.mode == ColorMode::none)
+            return ' ';
+        if (!caps.bce || p.bg < 0)
+            return unknown;
         return static_cast<Look>(' ' | p.bg << 12);
     }
 
+    // The backgrounds of the erasable blanks these rows show, a bit each.
+    unsigned blank_colours(int first_row, int n_rows) const
+    {
+        unsigned bits = 0;
+        const Look* w = want + first_row * cols;
+        for (int i = 0; i < n_rows * cols; ++i)
+            if (is_blank(w[i]))
+                bits |= 1u << (w[i] >> 12);
+        unsigned erasable_bits = 0;
+        for (int b = 0; b < 8; ++b)
+            if ((bits & 1u << b) != 0 && erasable(static_cast<Look>(' ' | b << 12)))
+                erasable_bits |= 1u << b;
+        return erasable_bits;
+    }
+
     // The erasable blank most cells of these rows show; unknown if none.
-    Look commonest_blank(int first_row, int n_rows) const {
+    Look commonest_blank(int first_row, int n_rows) const
+    {
         int count[8] = {};
         const Look* w = want + first_row * cols;
         for (int i = 0; i < n_rows * cols; ++i)
-            if (is_blank(w[i])) ++count[w[i] >> 12];
+            if (is_blank(w[i]))
+                ++count[w[i] >> 12];
         int best = 0;
         for (int b = 1; b < 8; ++b)
-            if (count[b] > count[best]) best = b;
+            if (count[b] > count[best])
+                best = b;
         auto l = static_cast<Look>(' ' | best << 12);
         return count[best] > 0 && erasable(l) ? l : unknown;
     }
 
     // ---- cursor moves ------------------------------------------------------
 
-    static int cup_len(int row, int col) {
-        if (row == 0 && col == 0) return 3;
-        if (col == 0) return 3 + digits(row + 1);
+    static int cup_len(int row, int col)
+    {
+        if (row == 0 && col == 0)
+            return 3;
+        if (col == 0)
+            return 3 + digits(row + 1);
         return 4 + digits(row + 1) + digits(col + 1);
     }
     static int cuf_len(int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); }
@@ -331,16 +393,25 @@ struct Renderer::State {
     enum class Move { none, cup, cuf, cub, cr, crlf };
 
     // The cheapest way from the cursor to (row, col), and its length.
-    static Move best_move(const Term& t, int row, int col, int& len) {
-        if (row == t.cur_row && col == t.cur_col) return len = 0, Move::none;
+    static Move best_move(const Term& t, int row, int col, int& len)
+    {
+        if (row == t.cur_row && col == t.cur_col) {
+            len = 0;
+            return Move::none;
+        }
         Move m = Move::cup;
         len = cup_len(row, col);
         auto consider = [&](Move cand, int l) {
-            if (l < len) m = cand, len = l;
+            if (l < len) {
+                m = cand;
+                len = l;
+            }
         };
         if (row == t.cur_row) {
-            if (t.cur_col >= 0 && col > t.cur_col) consider(Move::cuf, cuf_len(col - t.cur_col));
-            if (t.cur_col >= 0 && col < t.cur_col) consider(Move::cub, cuf_len(t.cur_col - col));
+            if (t.cur_col >= 0 && col > t.cur_col)
+                consider(Move::cuf, cuf_len(col - t.cur_col));
+            if (t.cur_col >= 0 && col < t.cur_col)
+                consider(Move::cub, cuf_len(t.cur_col - col));
             consider(Move::cr, 1 + cuf_len(col));
         } else if (t.cur_row >= 0 && row == t.cur_row + 1) {
             // Never a bare LF: with the terminal's output processing on it
@@ -351,25 +422,31 @@ struct Renderer::State {
     }
 
     template <class Out>
-    static void append_csi_n(Out& out, int n, char final) {
+    static void append_csi_n(Out& out, int n, char final)
+    {
         out += "\x1b[";
-        if (n > 1) append_num(out, n);
+        if (n > 1)
+            append_num(out, n);
         out += final;
     }
 
     template <class Out>
-    static void append_cuf(Out& out, int n, char final) {
-        if (n != 0) append_csi_n(out, n, final);
+    static void append_cuf(Out& out, int n, char final)
+    {
+        if (n != 0)
+            append_csi_n(out, n, final);
     }
 
     template <class Out>
-    static void move_to(Term& t, int row, int col, Out& out) {
+    static void move_to(Term& t, int row, int col, Out& out)
+    {
         int len;
         switch (best_move(t, row, col, len)) {
         case Move::none: return;
         case Move::cup:
             out += "\x1b[";
-            if (row != 0 || col != 0) append_num(out, row + 1);
+            if (row != 0 || col != 0)
+                append_num(out, row + 1);
             if (col != 0) {
                 out += ';';
                 append_num(out, col + 1);
@@ -393,21 +470,25 @@ struct Renderer::State {
 
     // ---- cells ---------------------------------------------------------
 
-    std::string_view glyph(Look l) const {
+    std::string_view glyph(Look l) const
+    {
         auto ch = static_cast<byte>(l & 0xFF);
         return {glyph_text[ch], glyph_len[ch]};
     }
 
     // Does the pen already show this look (for a blank, its background)?
-    static bool pen_fits(const Pen& p, const Pen& to, bool blank) {
+    static bool pen_fits(const Pen& p, const Pen& to, bool blank)
+    {
         return to.bg == p.bg && to.rev == p.rev && (blank || (to.fg == p.fg && to.bold == p.bold));
     }
 
     // Bytes that writing this look at the cursor would cost, pen included.
-    int cost(Look l, Pen& p) const {
+    int cost(Look l, Pen& p) const
+    {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
-        if (pen_fits(p, to, blank)) return static_cast<int>(glyph(l).size());
+        if (pen_fits(p, to, blank))
+            return static_cast<int>(glyph(l).size());
         char buf[64];
         int n = palette.change(p, to, blank, buf);
         p = after_change(p, to, blank);
@@ -416,10 +497,12 @@ struct Renderer::State {
 
     // The pen this look needs (for a blank, only its background).
     template <class Out>
-    void set_pen(Term& t, Look l, Out& out) const {
+    void set_pen(Term& t, Look l, Out& out) const
+    {
         bool blank = is_blank(l);
         Pen to = palette.pen_for(l);
-        if (pen_fits(t.pen, to, blank)) return;
+        if (pen_fits(t.pen, to, blank))
+            return;
         char buf[64];
         int n = palette.change(t.pen, to, blank, buf);
         if (n > 0) {
@@ -431,10 +514,12 @@ struct Renderer::State {
     }
 
     template <class Out>
-    void put(Term& t, Look l, Out& out) const {
+    void put(Term& t, Look l, Out& out) const
+    {
         set_pen(t, l, out);
         // A glyph is one to three bytes: byte by byte beats a copy's call.
-        for (char ch : glyph(l)) out += ch;
+        for (char ch : glyph(l))
+            out += ch;
         // After the last column the cursor waits to wrap; where it stands
         // then is a matter terminals disagree on.
         t.cur_col = t.cur_col + 1 >= term_cols ? -1 : t.cur_col + 1;
@@ -444,7 +529,8 @@ struct Renderer::State {
     // up to it where that is shorter than a move (all of them already show
     // what the row wants).
     template <class Out>
-    void reach(Term& t, int trow, int c, const Look* w, Out& out) const {
+    void reach(Term& t, int trow, int c, const Look* w, Out& out) const
+    {
         int tcol = origin_col + c;
         int from = t.cur_row == trow && t.cur_col >= 0 ? t.cur_col - origin_col : -1;
         if (from >= 0 && from < c) {
@@ -452,9 +538,11 @@ struct Renderer::State {
             best_move(t, trow, tcol, move_len);
             Pen p = t.pen;
             int write_len = 0;
-            for (int i = from; i < c && write_len <= move_len; ++i) write_len += cost(w[i], p);
+            for (int i = from; i < c && write_len <= move_len; ++i)
+                write_len += cost(w[i], p);
             if (write_len <= move_len) {
-                for (int i = from; i < c; ++i) put(t, w[i], out);
+                for (int i = from; i < c; ++i)
+                    put(t, w[i], out);
                 return;
             }
         }
@@ -469,23 +557,29 @@ struct Renderer::State {
     // or within it (ECH, with bce only: every terminal that has bce has
     // ECH, and one without may not).
     template <class Out>
-    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out) const {
+    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out,
+                  std::size_t budget = ~std::size_t{0}) const
+    {
         const int trow = origin_row + r;
         const bool at_edge = rows_end_at_edge();
         const Look tail_look = w[vis_cols - 1];
         int tail = vis_cols;
         if (is_blank(tail_look) && erasable(tail_look)) {
             tail = vis_cols - 1;
-            while (tail > 0 && w[tail - 1] == tail_look) --tail;
+            while (tail > 0 && w[tail - 1] == tail_look)
+                --tail;
         }
         int no_ech_before = 0;
         int c = 0;
         for (;;) {
-            while (c < cols && w[c] == s[c]) ++c;
-            if (c == cols) return;
+            while (c < cols && w[c] == s[c])
+                ++c;
+            if (c == cols)
+                return;
             if (c >= tail) {
                 int last = vis_cols - 1;
-                while (w[last] == s[last]) --last;
+                while (w[last] == s[last])
+                    --last;
                 const int span = last - c + 1;
                 // A blank costs a byte, and the pen is the same either way.
                 const int erase_len = at_edge ? 3 : caps.bce ? ech_len(span) : span;
@@ -501,9 +595,11 @@ struct Renderer::State {
             }
             if (caps.bce && c >= no_ech_before && is_blank(w[c]) && erasable(w[c])) {
                 int e = c + 1;
-                while (e < vis_cols && w[e] == w[c]) ++e;
+                while (e < vis_cols && w[e] == w[c])
+                    ++e;
                 int last = e - 1;
-                while (w[last] == s[last]) --last;
+                while (w[last] == s[last])
+                    --last;
                 const int span = last - c + 1;
                 // The erase leaves the cursor where it was: a move over the
                 // run follows.
@@ -516,43 +612,53 @@ struct Renderer::State {
                 }
                 no_ech_before = e;
             }
-            reach(t, trow, c, w, out);
+            if (t.cur_row != trow || t.cur_col != origin_col + c)
+                reach(t, trow, c, w, out);
             put(t, w[c], out);
             ++c;
+            if (out.size() > budget)
+                return;
         }
     }
 
     // Every row of want over what src says the terminal shows. A count
     // stops once past the budget (and returns false).
     template <class Out>
-    bool draw(Term& t, const Look* const* src, Out& out, std::size_t budget) const {
+    bool draw(Term& t, const Look* const* src, Out& out, std::size_t budget) const
+    {
         for (int r = 0; r < rows; ++r) {
             const Look* w = want + r * cols;
-            if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0) continue;
-            draw_row(t, r, w, src[r], out);
-            if (out.size() > budget) return false;
+            if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0)
+                continue;
+            draw_row(t, r, w, src[r], out, budget);
+            if (out.size() > budget)
+                return false;
         }
         return true;
     }
 
     // ---- scrolling -----------------------------------------------------
 
-    int pick_shift() const {
+    int pick_shift() const
+    {
         std::uint64_t hw[rows], hs[rows];
         for (int r = 0; r < rows; ++r) {
             hw[r] = hash_row(want + r * cols);
             hs[r] = hash_row(shown + r * cols);
         }
         int best = 0, best_rows = 0;
-        for (int r = 0; r < vis_rows; ++r) best_rows += hw[r] == hs[r];
+        for (int r = 0; r < vis_rows; ++r)
+            best_rows += hw[r] == hs[r];
         for (int k = 1; k < vis_rows; ++k) {
             int up = 0, down = 0;
             for (int r = 0; r + k < vis_rows; ++r) {
                 up += hw[r] == hs[r + k];
                 down += hw[r + k] == hs[r];
             }
-            if (up > best_rows) best = k, best_rows = up;
-            if (down > best_rows) best = -k, best_rows = down;
+            if (up > best_rows)
+                best = k, best_rows = up;
+            if (down > best_rows)
+                best = -k, best_rows = down;
         }
         return best;
     }
@@ -562,7 +668,8 @@ struct Renderer::State {
     // new rows to erase_to where our screen is the terminal's width (unknown:
     // the pen as it is). Returns what the new rows show.
     template <class Out>
-    Look scroll(Term& t, int shift, Look erase_to, Out& out) const {
+    Look scroll(Term& t, int shift, Look erase_to, Out& out) const
+    {
         if (!full_width()) {
             if (t.pen.bg != -1 || t.pen.rev != 0) {
                 // The rows that scroll in are erased across the whole
@@ -570,8 +677,10 @@ struct Renderer::State {
                 // outside our 80 columns they must stay the terminal's own
                 // blank.
                 out += "\x1b[";
-                if (t.pen.bg != -1) out += "49";
-                if (t.pen.rev != 0) out += t.pen.bg != -1 ? ";27" : "27";
+                if (t.pen.bg != -1)
+                    out += "49";
+                if (t.pen.rev != 0)
+                    out += t.pen.bg != -1 ? ";27" : "27";
                 out += 'm';
                 t.pen.bg = -1;
                 t.pen.rev = 0;
@@ -597,16 +706,22 @@ struct Renderer::State {
             // at the edge is first drawn.
             const Look* w = want + edge_r * cols;
             int c = 0;
-            while (c < vis_cols && w[c] == erased) ++c;
+            while (c < vis_cols && w[c] == erased)
+                ++c;
             move_to(t, edge, origin_col + (c == vis_cols ? 0 : c), out);
         }
-        for (int i = 0; i < k; ++i) out += shift > 0 ? "\x1b" "D" : "\x1b" "M";
+        for (int i = 0; i < k; ++i)
+            out += shift > 0 ? "\x1b"
+                               "D"
+                             : "\x1b"
+                               "M";
         return erased;
     }
 
     // The rows the terminal shows after a scroll by shift, the new ones
     // erased_row.
-    void shifted_rows(int shift, const Look* rows_out[rows]) const {
+    void shifted_rows(int shift, const Look* rows_out[rows]) const
+    {
         for (int r = 0; r < rows; ++r) {
             int from = r + shift;
             if (r >= vis_rows)
@@ -624,54 +739,78 @@ struct Renderer::State {
     };
     Way ways[2];
 
-    void write_scroll(Way& w, int shift, Look erase_to) {
+    // False once past the budget.
+    bool write_scroll(Way& w, int shift, Look erase_to, std::size_t budget = ~std::size_t{0})
+    {
         w.out.clear();
         w.t = term;
         std::fill(erased_row, erased_row + vis_cols, scroll(w.t, shift, erase_to, w.out));
         std::fill(erased_row + vis_cols, std::end(erased_row), clipped);
         const Look* src[rows];
         shifted_rows(shift, src);
-        draw(w.t, src, w.out, ~std::size_t{0});
+        return draw(w.t, src, w.out, budget);
     }
 
     // Fewer bytes than drawing in place can take: every glyph that must be
     // written costs one at least (runs of blanks may go by erasing). Counts
     // only until it passes `enough`.
-    std::size_t in_place_at_least(std::size_t enough) const {
+    std::size_t in_place_at_least(std::size_t enough) const
+    {
         std::size_t n = 0;
-        for (int i = 0; i < cells && n <= enough; ++i) n += want[i] != shown[i] && !is_blank(want[i]);
+        // A row at a time, with no test inside, which compilers vectorise.
+        for (int r = 0; r < rows && n <= enough; ++r) {
+            const Look* w = want + r * cols;
+            const Look* s = shown + r * cols;
+            int m = 0;
+            for (int c = 0; c < cols; ++c)
+                m += (w[c] != s[c]) & ((w[c] & 0xFF) != ' ');
+            n += static_cast<std::size_t>(m);
+        }
         return n;
     }
 
     // The scroll that sends fewer bytes than drawing in place, or null.
-    const Way* choose() {
-        if (!caps.scroll_region) return nullptr;
+    const Way* choose()
+    {
+        if (!caps.scroll_region)
+            return nullptr;
         const int shift = pick_shift();
-        if (shift == 0) return nullptr;
+        if (shift == 0)
+            return nullptr;
         const int k = shift < 0 ? -shift : shift;
         write_scroll(ways[0], shift, unknown);
         const Way* best = &ways[0];
         if (full_width()) {
-            // Erased in the blank the new rows show most, they may need less.
-            Look common = commonest_blank(shift > 0 ? vis_rows - k : 0, k);
-            if (common != unknown && common != erase_look(term.pen)) {
-                write_scroll(ways[1], shift, common);
-                if (ways[1].out.size() < best->out.size()) best = &ways[1];
+            // Erased in a blank the new rows show, they may need less.
+            unsigned colours = blank_colours(shift > 0 ? vis_rows - k : 0, k);
+            if (Look now = erase_look(term.pen); now != unknown)
+                colours &= ~(1u << (now >> 12));
+            for (int bg = 0; bg < 8; ++bg) {
+                if ((colours & 1u << bg) == 0)
+                    continue;
+                Way& w = best == &ways[0] ? ways[1] : ways[0];
+                if (write_scroll(w, shift, static_cast<Look>(' ' | bg << 12), best->out.size() - 1))
+                    best = &w;
             }
         }
         const std::size_t budget = best->out.size();
-        if (in_place_at_least(budget) > budget) return best;
+        if (in_place_at_least(budget) > budget)
+            return best;
         const Look* src[rows];
-        for (int r = 0; r < rows; ++r) src[r] = shown + r * cols;
+        for (int r = 0; r < rows; ++r)
+            src[r] = shown + r * cols;
         Term t = term;
         Count n;
         // Ties go to drawing in place, which assumes less of the terminal.
         return draw(t, src, n, budget) && n.n <= budget ? nullptr : best;
     }
 
-    void render(const Frame& frame, bool blink_phase, std::string& out) {
-        if (!fits()) return;
-        for (int i = 0; i < cells; ++i) want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
+    void render(const Frame& frame, bool blink_phase, std::string& out)
+    {
+        if (!fits())
+            return;
+        for (int i = 0; i < cells; ++i)
+            want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
         mask(want);
         if (!valid) {
             // Start from a known terminal: default pen, no scroll region (a
@@ -685,16 +824,19 @@ struct Renderer::State {
             term.region_ok = origin_row == 0 && term_rows == vis_rows;
             if (covers_terminal()) {
                 Look common = commonest_blank(0, rows);
-                if (common != unknown) set_pen(term, common, out);
+                if (common != unknown)
+                    set_pen(term, common, out);
             }
             out += "\x1b[2J";
             std::fill(std::begin(shown), std::end(shown), erase_look(term.pen));
             mask(shown);
             valid = true;
         } else {
-            if (std::memcmp(want, shown, sizeof want) == 0) return;
+            if (std::memcmp(want, shown, sizeof want) == 0)
+                return;
             if (const Way* way = choose()) {
-                if (!term.region_ok) region_touched = true;
+                if (!term.region_ok)
+                    region_touched = true;
                 out += way->out;
                 term = way->t;
                 std::memcpy(shown, want, sizeof shown);
@@ -704,20 +846,24 @@ struct Renderer::State {
         for (int r = 0; r < rows; ++r) {
             const Look* w = want + r * cols;
             Look* s = shown + r * cols;
-            if (std::memcmp(w, s, sizeof(Look) * cols) == 0) continue;
+            if (std::memcmp(w, s, sizeof(Look) * cols) == 0)
+                continue;
             draw_row(term, r, w, s, out);
             std::memcpy(s, w, sizeof(Look) * cols);
         }
     }
 };
 
-Renderer::Renderer(ColorMode mode, bool utf8, TermCaps caps) : s_(std::make_unique<State>(mode, utf8, caps)) {}
+Renderer::Renderer(ColorMode mode, bool utf8, TermCaps caps)
+    : s_(std::make_unique<State>(mode, utf8, caps))
+{}
 Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols,
-                            int shown_rows) {
+void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int origin_row,
+                            int shown_cols, int shown_rows)
+{
     s_->term_cols = std::max(term_cols, 0);
     s_->term_rows = std::max(term_rows, 0);
     s_->origin_col = std::max(origin_col, 0);
@@ -731,18 +877,23 @@ bool Renderer::fits() const { return s_->fits(); }
 
 void Renderer::invalidate() { s_->forget(); }
 
-void Renderer::render(const Frame& frame, bool blink_phase, std::string& out) { s_->render(frame, blink_phase, out); }
+void Renderer::render(const Frame& frame, bool blink_phase, std::string& out)
+{
+    s_->render(frame, blink_phase, out);
+}
 
-void Renderer::reset(std::string& out) {
+void Renderer::reset(std::string& out)
+{
     out += "\x1b[m";
-    if (s_->region_touched) out += "\x1b[r";
+    if (s_->region_touched)
+        out += "\x1b[r";
     s_->region_touched = false;
     s_->term.pen = Pen{};
     s_->forget();
 }
 
-
-std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
+std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink)
+{
     Palette palette(mode);
     Look l = static_cast<Look>('X' | (attr & 0x0F) << 8 | ((attr >> 4) & 7) << 12);
     // From a reset: the default pen, with every field the mode uses set.
@@ -754,7 +905,8 @@ std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink) {
         s += ';';
         s.append(buf, static_cast<std::size_t>(n));
     }
-    if (terminal_blink && (attr & 0x80) != 0) s += ";5";
+    if (terminal_blink && (attr & 0x80) != 0)
+        s += ";5";
     s += 'm';
     return s;
 }

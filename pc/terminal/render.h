@@ -21,8 +21,8 @@ namespace pc::term {
 
 // The PC's colours are the machine's (pc/backend.h); the renderer names
 // them as its own.
-using pc::Rgb;
 using pc::pc_palette;
+using pc::Rgb;
 
 // xterm's 256-colour palette: 0-15 the base colours (xterm's defaults; many
 // terminals let the user change these), 16-231 the 6x6x6 cube, 232-255 the
@@ -47,10 +47,10 @@ std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink);
 
 // The glyph table is its own library; the renderer and the decoder name it
 // as their own.
-using glyphs::cp437_to_unicode;
-using glyphs::glyph_utf8;
-using glyphs::glyph_ascii;
 using glyphs::cp437_from_unicode;
+using glyphs::cp437_to_unicode;
+using glyphs::glyph_ascii;
+using glyphs::glyph_utf8;
 
 // ---- the renderer ----------------------------------------------------------
 
@@ -80,8 +80,8 @@ public:
     // forgets what the terminal shows. Until that part fits at that origin,
     // render sends nothing: the I/O side shows its notice, and the next
     // render once it fits repaints everything.
-    void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row, int shown_cols = screen_cols,
-                      int shown_rows = screen_rows);
+    void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row,
+                      int shown_cols = screen_cols, int shown_rows = screen_rows);
     bool fits() const;
 
     // Forget what the terminal shows (after a resize, a resume, a notice):
@@ -98,7 +98,6 @@ public:
     // defaults (before a notice, a suspend, or the exit), and forget what
     // the terminal shows.
     void reset(std::string& out);
-
 
 private:
     struct State;

@@ -19,7 +19,8 @@ namespace {
 std::string string_cap(const char* name)
 {
     const char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1))
+        return {};
     return s;
 }
 
@@ -66,7 +67,8 @@ TermInfo builtin_xterm()
     info.exit_ca = "\x1b[?1049l\x1b[23;0;0t";
     info.hide_cursor = "\x1b[?25l";
     info.show_cursor = "\x1b[?12l\x1b[?25h";
-    for (const auto& [seq, key] : builtin_keys) info.keys.emplace_back(seq, key);
+    for (const auto& [seq, key] : builtin_keys)
+        info.keys.emplace_back(seq, key);
     return info;
 }
 
@@ -74,30 +76,35 @@ TermInfo builtin_xterm()
 
 bool xterm_like(std::string_view term)
 {
-    if (term.starts_with("xterm-")) return true;
+    if (term.starts_with("xterm-"))
+        return true;
     // clang-format off
     constexpr std::string_view families[] = {"foot", "alacritty", "wezterm", "contour", "kitty", "ghostty"};
     // clang-format on
     for (std::string_view f : families)
-        if (term == f || (term.starts_with(f) && term.size() > f.size() && term[f.size()] == '-')) return true;
+        if (term == f || (term.starts_with(f) && term.size() > f.size() && term[f.size()] == '-'))
+            return true;
     return false;
 }
 
 TermInfo terminal_info(const char* term)
 {
     TermInfo info = read_terminfo(term);
-    if (!info.known && term != nullptr && xterm_like(term)) return builtin_xterm();
+    if (!info.known && term != nullptr && xterm_like(term))
+        return builtin_xterm();
     return info;
 }
 
 TermInfo read_terminfo(const char* term)
 {
     TermInfo info;
-    if (term == nullptr || *term == '\0') return info;
+    if (term == nullptr || *term == '\0')
+        return info;
     // Read against the null device: setupterm asks its descriptor for the
     // window size and the modes, and the terminal must not be touched yet.
     const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return info;
+    if (fd < 0)
+        return info;
     TERMINAL* callers = cur_term;
     int err = 0;
     if (setupterm(const_cast<char*>(term), fd, &err) == OK) {
@@ -108,15 +115,18 @@ TermInfo read_terminfo(const char* term)
         info.bce = tigetflag(const_cast<char*>("bce")) > 0;
         info.scroll_region = !string_cap("csr").empty();
         info.colors = tigetnum(const_cast<char*>("colors"));
-        if (info.colors < 0) info.colors = -1;
-        info.rgb = tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
+        if (info.colors < 0)
+            info.colors = -1;
+        info.rgb =
+            tigetflag(const_cast<char*>("RGB")) > 0 || tigetflag(const_cast<char*>("Tc")) > 0;
         info.enter_ca = string_cap("smcup");
         info.exit_ca = string_cap("rmcup");
         info.hide_cursor = string_cap("civis");
         info.show_cursor = string_cap("cnorm");
         for (const KeyCap& k : key_caps) {
             std::string s = string_cap(k.name);
-            if (!s.empty()) info.keys.emplace_back(std::move(s), k.key);
+            if (!s.empty())
+                info.keys.emplace_back(std::move(s), k.key);
         }
         set_curterm(callers);
         del_curterm(ours);

@@ -15,16 +15,14 @@
 // ---- the page's side ---------------------------------------------------------
 
 // clang-format off
-// Columns x..x+w of the row of pixels onto the canvas at pixel row y.
-EM_JS(void, page_blit, (const void* pixels, int x, int y, int w), {
-    Module.page.blit(HEAPU8, pixels, x, y, w);
+// The rectangle x, y, w, h of the screen's pixels onto the canvas.
+EM_JS(void, page_blit, (const void* pixels, int x, int y, int w, int h), {
+    Module.page.blit(HEAPU8, pixels, x, y, w, h);
 });
-// The canvas's pixels moved up by dy (down when negative).
-EM_JS(void, page_scroll, (int dy), {
-    Module.page.scroll(dy);
-});
-EM_JS(void, page_presented, (int cells), {
-    Module.page.presented(cells);
+// A frame is on the canvas: `cells` of it redrawn, for the program's
+// present or (blink set) for a turn of the blink.
+EM_JS(void, page_presented, (int cells, int blink), {
+    Module.page.presented(cells, blink !== 0);
 });
 // The next queued input into out[0..3]: 1 key (ch, scan), 2 mouse (col, row,
 // buttons); 0 when the queue is empty.
@@ -54,6 +52,7 @@ namespace {
 constexpr int cell_w = 9;
 constexpr int cell_h = glyphs::glyph_height;
 constexpr int width = screen_cols * cell_w;
+constexpr int height = screen_rows * cell_h;
 
 // The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
 constexpr std::array<std::uint32_t, 16> palette = [] {
@@ -75,19 +74,22 @@ struct Look {
 Look look_of(Cell c, bool lit)
 {
     const bool hidden = (c.attr & 0x80) != 0 && !lit;
-    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F), static_cast<byte>((c.attr >> 4) & 0x07)};
+    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F),
+            static_cast<byte>((c.attr >> 4) & 0x07)};
 }
 
-// One row of cells as pixels: a changed cell is painted here and sent to the
-// canvas with the run of changed cells it belongs to.
-std::array<std::uint32_t, width * cell_h> row_pixels;
+// The screen as pixels: a changed cell is painted here, a scroll moves them
+// here, and what changed goes to the canvas as one rectangle. (Moving the
+// canvas's own pixels makes the browser copy the whole canvas at the next
+// put, which costs more than putting all of it from here.)
+std::array<std::uint32_t, width * height> pixels;
 
-void paint(int col, Look l)
+void paint(int col, int row, Look l)
 {
     const glyphs::GlyphFont& font = glyphs::vga9;
     const std::uint32_t fg = palette[l.fg];
     const std::uint32_t bg = palette[l.bg];
-    std::uint32_t* line = &row_pixels[static_cast<std::size_t>(col * cell_w)];
+    std::uint32_t* line = &pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)];
     for (int y = 0; y < cell_h; ++y, line += width) {
         const unsigned bits = font.rows[l.ch][y];
         for (int x = 0; x < cell_w; ++x)
@@ -99,9 +101,12 @@ void paint(int col, Look l)
 // picture scrolling on; negative: down), or 0 when it did not move as a
 // whole. A picture scrolls one line a frame, so only one row either way is
 // looked for.
-int moved_rows(const std::array<Look, screen_cells>& shown, const std::array<Look, screen_cells>& want)
+int moved_rows(const std::array<Look, screen_cells>& shown,
+               const std::array<Look, screen_cells>& want)
 {
-    const auto row = [](const std::array<Look, screen_cells>& a, int r) { return a.begin() + r * screen_cols; };
+    const auto row = [](const std::array<Look, screen_cells>& a, int r) {
+        return a.begin() + r * screen_cols;
+    };
     const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
     if (std::equal(row(want, 0), row(want, 0) + rest, row(shown, 1)) &&
         !std::equal(want.begin(), want.end(), shown.begin()))
@@ -120,8 +125,9 @@ public:
     {
         presented_at_ = now();
         frame_ = frame;
-        blinks_ = std::any_of(frame.begin(), frame.end(), [](const Cell& c) { return (c.attr & 0x80) != 0; });
-        draw();
+        blinks_ = std::any_of(frame.begin(), frame.end(),
+                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        draw(false);
     }
 
     void poll() override
@@ -138,7 +144,10 @@ public:
         // display's work, not more of the program's time.
         const double from = presented_at_ >= 0 ? presented_at_ : now();
         presented_at_ = -1;
-        const double until = from + ms;
+        // A delay ends within a millisecond of its time (below); what it was
+        // off by is made good in the next one, so delays in a row, as in a
+        // scrolling picture, keep the PC's pace however the timers fall.
+        const double until = from + ms - off_by_;
         for (;;) {
             const double left = until - now();
             // The page's timers count whole milliseconds, and one asked for
@@ -151,12 +160,14 @@ public:
             page_wait(blinks_ && turn < left - 1.0 ? turn : left, 0);
             redraw_if_blink_turned();
         }
+        off_by_ = std::clamp(now() - until, -1.0, 1.0);
         take_input();
     }
 
     void wait_key() override
     {
         presented_at_ = -1;
+        off_by_ = 0;
         pushed_ = false;
         take_input();
         while (!pushed_) {
@@ -175,12 +186,17 @@ public:
 private:
     double now() const { return emscripten_get_now() - t0_; }
 
-    bool lit_at(double ms) const { return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0; }
+    bool lit_at(double ms) const
+    {
+        return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0;
+    }
 
     double until_phase_turns() const
     {
         const double t = now();
-        return (static_cast<double>(static_cast<std::uint64_t>(t / blink_phase_ms) + 1) * blink_phase_ms) - t;
+        return (static_cast<double>(static_cast<std::uint64_t>(t / blink_phase_ms) + 1) *
+                blink_phase_ms) -
+               t;
     }
 
     void take_input()
@@ -193,59 +209,70 @@ private:
             } else if (kind == 2) {
                 const int col = std::clamp(e[1], 0, screen_cols - 1);
                 const int row = std::clamp(e[2], 0, screen_rows - 1);
-                mouse_report(static_cast<std::uint16_t>(col * 8), static_cast<std::uint16_t>(row * 8),
+                mouse_report(static_cast<std::uint16_t>(col * 8),
+                             static_cast<std::uint16_t>(row * 8),
                              static_cast<std::uint16_t>(e[3] & 7));
             }
         }
     }
 
-    void draw()
+    void draw(bool blink_turn)
     {
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
             want_[i] = look_of(frame_[i], lit_);
+        // What changed, in cells: one rectangle for the canvas.
+        int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
         if (drawn_valid_) {
-            // A scrolling picture: the canvas moves its own pixels and only
-            // the row that came in is painted, as the terminal scrolls.
+            // A scrolling picture: the pixels move and only the row that
+            // came in is painted, as the terminal scrolls.
             if (const int k = moved_rows(drawn_, want_); k != 0) {
-                page_scroll(k * cell_h);
+                const std::size_t row_px = static_cast<std::size_t>(cell_h * width);
+                const std::size_t kept = (pixels.size() - row_px) * sizeof(std::uint32_t);
                 const auto rest = static_cast<std::ptrdiff_t>((screen_rows - 1) * screen_cols);
-                if (k > 0)
+                if (k > 0) {
+                    std::memmove(pixels.data(), pixels.data() + row_px, kept);
                     std::copy(drawn_.begin() + screen_cols, drawn_.end(), drawn_.begin());
-                else
+                } else {
+                    std::memmove(pixels.data() + row_px, pixels.data(), kept);
                     std::copy_backward(drawn_.begin(), drawn_.begin() + rest, drawn_.end());
+                }
+                top = left = 0;
+                bottom = screen_rows - 1;
+                right = screen_cols - 1;
             }
         }
         int changed = 0;
         for (int row = 0; row < screen_rows; ++row) {
-            int run = -1;  // the first column of the run being painted
-            for (int col = 0; col <= screen_cols; ++col) {
+            for (int col = 0; col < screen_cols; ++col) {
                 const std::size_t i = static_cast<std::size_t>(row * screen_cols + col);
-                const bool differs = col < screen_cols && (!drawn_valid_ || want_[i] != drawn_[i]);
-                if (differs) {
-                    drawn_[i] = want_[i];
-                    paint(col, want_[i]);
-                    ++changed;
-                    if (run < 0)
-                        run = col;
-                } else if (run >= 0) {
-                    page_blit(row_pixels.data(), run * cell_w, row * cell_h, (col - run) * cell_w);
-                    run = -1;
-                }
+                if (drawn_valid_ && want_[i] == drawn_[i])
+                    continue;
+                drawn_[i] = want_[i];
+                paint(col, row, want_[i]);
+                ++changed;
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+                left = std::min(left, col);
+                right = std::max(right, col);
             }
         }
+        if (bottom >= 0)
+            page_blit(pixels.data(), left * cell_w, top * cell_h, (right - left + 1) * cell_w,
+                      (bottom - top + 1) * cell_h);
         drawn_valid_ = true;
-        page_presented(changed);
+        page_presented(changed, blink_turn ? 1 : 0);
     }
 
     void redraw_if_blink_turned()
     {
         if (blinks_ && lit_at(now()) != lit_)
-            draw();
+            draw(true);
     }
 
     double t0_;
     double presented_at_ = -1;  // when the frame a delay starts with came
+    double off_by_ = 0;         // how late (early: negative) the last delay ended
     Frame frame_{};
     std::array<Look, screen_cells> drawn_{};
     std::array<Look, screen_cells> want_{};

@@ -46,7 +46,11 @@ char32_t single_code_point(std::string_view s)
     if (s.empty())
         return 0;
     const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    std::size_t len = b0 < 0x80         ? 1
+                      : (b0 >> 5) == 6  ? 2
+                      : (b0 >> 4) == 14 ? 3
+                      : (b0 >> 3) == 30 ? 4
+                                        : 0;
     if (len == 0 || s.size() != len)
         return 0;
     char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
@@ -72,7 +76,8 @@ char alt_character(std::string_view code)
 
 }  // namespace
 
-std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code, unsigned modifiers)
+std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code,
+                                       unsigned modifiers)
 {
     if ((modifiers & (ctrl | meta)) != 0)
         return std::nullopt;

@@ -16,6 +16,7 @@ enum Modifier : unsigned { shift = 1, ctrl = 2, alt = 4, meta = 8 };
 // these modifiers; nothing when the key is the browser's to handle (F5, F11,
 // F12, any Ctrl or Cmd combination, modifiers alone, keys the PC lacks), so
 // the page lets the browser have it.
-std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code, unsigned modifiers);
+std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code,
+                                       unsigned modifiers);
 
 }  // namespace pc::web

@@ -43,8 +43,7 @@ public:
         if (found != paths_.end())
             return found->second;
         if (folder_.empty()) {
-            folder_ = fs::temp_directory_path() /
-                      ("pakshow-bench-" + std::to_string(::getpid()));
+            folder_ = fs::temp_directory_path() / ("pakshow-bench-" + std::to_string(::getpid()));
             fs::create_directories(folder_);
         }
         const fs::path path =
@@ -114,10 +113,7 @@ void load_file(benchmark::State& state, Pattern pattern)
 
 void BM_load_random(benchmark::State& state) { load_file(state, Pattern::random); }
 void BM_load_clear_screen(benchmark::State& state) { load_file(state, Pattern::clear_screen); }
-void BM_load_unfinished_sequence(benchmark::State& state)
-{
-    load_file(state, Pattern::unfinished);
-}
+void BM_load_unfinished_sequence(benchmark::State& state) { load_file(state, Pattern::unfinished); }
 
 }  // namespace
 

@@ -51,14 +51,16 @@ void decode(benchmark::State& state, const std::string& bytes)
         decoder.expire(ms + 1000, out);
         benchmark::DoNotOptimize(events += out.size());
     }
-    const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
+    const double total =
+        static_cast<double>(state.iterations()) * static_cast<double>(bytes.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(total));
     state.counters["MB"] = benchmark::Counter(total / megabyte, benchmark::Counter::kIsRate);
 }
 
 void BM_keys_random(benchmark::State& state)
 {
-    static const std::string bytes = random_bytes(static_cast<std::size_t>(state.range(0)) * megabyte / 4);
+    static const std::string bytes =
+        random_bytes(static_cast<std::size_t>(state.range(0)) * megabyte / 4);
     decode(state, bytes);
 }
 

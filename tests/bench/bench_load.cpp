@@ -47,10 +47,12 @@ class PictureFile {
 public:
     PictureFile()
     {
-        path_ = fs::temp_directory_path() / ("pakshow-bench-load-" + std::to_string(::getpid()) + ".ans");
+        path_ = fs::temp_directory_path() /
+                ("pakshow-bench-load-" + std::to_string(::getpid()) + ".ans");
         const std::string bytes = colourful_picture();
         size_ = bytes.size();
-        std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size_));
+        std::ofstream(path_, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(size_));
     }
     ~PictureFile()
     {
@@ -94,7 +96,10 @@ void BM_LoadPicture(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
     state.counters["file_bytes"] = static_cast<double>(file.size());
 }
-BENCHMARK(BM_LoadPicture)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadPicture)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 // One frame of the display as it scrolls down and back up, as MORE steps it:
 // PUTSCR of the 25 lines from the top line, then the renderer's bytes for

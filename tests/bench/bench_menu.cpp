@@ -71,7 +71,8 @@ void BM_KeyToRedrawnList(benchmark::State& state)
         per_key_us += walk_time * 1e6 / keys;
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * keys);
-    state.counters["us_per_key"] = benchmark::Counter(per_key_us, benchmark::Counter::kAvgIterations);
+    state.counters["us_per_key"] =
+        benchmark::Counter(per_key_us, benchmark::Counter::kAvgIterations);
 }
 // Time is for a walk of 520 keys; us_per_key is the figure.
 BENCHMARK(BM_KeyToRedrawnList)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -51,7 +51,8 @@ void BM_png_tallest(benchmark::State& state)
     pakcat::PictureStyle style;
     style.font = state.range(0) == 9 ? glyphs::Font::vga9 : glyphs::Font::vga8;
     const std::string out = (std::filesystem::temp_directory_path() /
-                             ("bench_png." + std::to_string(::getpid()) + ".png")).string();
+                             ("bench_png." + std::to_string(::getpid()) + ".png"))
+                                .string();
     for (auto _ : state) {
         const std::string why = pakcat::write_screen_png(out, style, false);
         if (!why.empty()) {
@@ -63,11 +64,17 @@ void BM_png_tallest(benchmark::State& state)
     ::stat(out.c_str(), &st);
     std::filesystem::remove(out);
     const int lines = pakcat::picture_lines(false);
-    state.SetLabel(std::filesystem::path(name).filename().string() + ", " + std::to_string(lines) + " lines");
+    state.SetLabel(std::filesystem::path(name).filename().string() + ", " + std::to_string(lines) +
+                   " lines");
     state.SetItemsProcessed(state.iterations() * lines * viewer::columns);
     state.counters["png_bytes"] = static_cast<double>(st.st_size);
 }
 
 }  // namespace
 
-BENCHMARK(BM_png_tallest)->ArgName("font")->Arg(9)->Arg(8)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_png_tallest)
+    ->ArgName("font")
+    ->Arg(9)
+    ->Arg(8)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);

@@ -90,7 +90,8 @@ std::vector<Cell> synthetic_picture()
     while (i < p.size()) {
         auto run = static_cast<std::size_t>(4 + rng() % 9);
         Cell c{glyphs[rng() % std::size(glyphs)], static_cast<pc::byte>(rng() % 128)};
-        for (std::size_t j = 0; j < run && i < p.size(); ++j) p[i++] = c;
+        for (std::size_t j = 0; j < run && i < p.size(); ++j)
+            p[i++] = c;
     }
     return p;
 }
@@ -115,8 +116,10 @@ std::vector<std::string> pack_names()
     std::vector<std::string> names;
     std::ifstream in(pack_dir + "/CATALOG.TXT");
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos) continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos)
+            continue;
         names.push_back(line.substr(0, line.find('|')));
     }
     return names;
@@ -128,7 +131,8 @@ Cycle piece_cycle(const std::string& name)
 {
     viewer::reset_state();
     services::FILE* f = services::fopen((pack_dir + "/" + name).c_str(), "r");
-    if (f == nullptr) return {};
+    if (f == nullptr)
+        return {};
     viewer::load(f);
     services::fclose(f);
     const int last = MAXY < viewer::lines ? MAXY : viewer::lines - 1;
@@ -137,7 +141,8 @@ Cycle piece_cycle(const std::string& name)
         PUTSCR(top, top + 24);
         windows.push_back(pc::visible_frame());
     }
-    if (windows.size() < 2) return {};
+    if (windows.size() < 2)
+        return {};
     return cycle_of(windows);
 }
 
@@ -163,7 +168,8 @@ Renderer renderer_for(const Terminal& t, bool scrolling = true)
     caps.bce = t.bce;
     caps.scroll_region = scrolling;
     Renderer r(t.mode, true, caps);
-    if (t.rows != pc::screen_rows) r.set_geometry(pc::screen_cols, t.rows, 0, 0, pc::screen_cols, t.rows);
+    if (t.rows != pc::screen_rows)
+        r.set_geometry(pc::screen_cols, t.rows, 0, 0, pc::screen_cols, t.rows);
     return r;
 }
 
@@ -178,7 +184,8 @@ struct Floors {
 Floors frame_floors(const Frame& before, const Frame& after, int step, const Terminal& t)
 {
     Floors fl;
-    const std::size_t first = step > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
+    const std::size_t first =
+        step > 0 ? static_cast<std::size_t>((t.rows - 1) * pc::screen_cols) : 0;
     const auto at = [&](Frame& f) { return f.begin() + static_cast<std::ptrdiff_t>(first); };
     // The row as a scroll leaves it: with bce, blanks in whichever
     // background costs least afterwards; without, the terminal's default
@@ -188,7 +195,8 @@ Floors frame_floors(const Frame& before, const Frame& after, int step, const Ter
         Frame others = after;
         for (std::size_t j = first; j < first + pc::screen_cols; ++j)
             others[j] = t.bce ? Cell{' ', static_cast<pc::byte>(bg << 4)}
-                              : Cell{static_cast<pc::byte>(after[j].ch == 0x01 ? 0x02 : 0x01), after[j].attr};
+                              : Cell{static_cast<pc::byte>(after[j].ch == 0x01 ? 0x02 : 0x01),
+                                     after[j].attr};
         Renderer r = renderer_for(t);
         bytes_for(r, others);
         scrolled = std::min(scrolled, bytes_for(r, after));
@@ -268,9 +276,11 @@ void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const
                 r.render(f, true, out);
                 const auto t1 = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(out.data());
-                const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
                 ns += static_cast<double>(took);
-                if (each.size() < each.capacity()) each.push_back(static_cast<float>(took));
+                if (each.size() < each.capacity())
+                    each.push_back(static_cast<float>(took));
                 bytes += out.size();
                 ++rendered;
             }
@@ -283,17 +293,18 @@ void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const
     state.counters["ratio"] = per_frame / floor_per_frame;
     state.counters["one_row"] = floor.one_row / static_cast<double>(frames);
     state.counters["us"] = ns / 1000.0 / static_cast<double>(rendered);
-    std::nth_element(each.begin(), each.begin() + static_cast<std::ptrdiff_t>(each.size() / 2), each.end());
+    std::nth_element(each.begin(), each.begin() + static_cast<std::ptrdiff_t>(each.size() / 2),
+                     each.end());
     state.counters["us_median"] = each.empty() ? 0.0 : each[each.size() / 2] / 1000.0;
     state.counters["frames"] = static_cast<double>(frames);
 }
-
 
 const std::map<std::string, Cycle>& pieces()
 {
     static const std::map<std::string, Cycle> all = [] {
         std::map<std::string, Cycle> m;
-        for (const std::string& name : pack_names()) m[name] = piece_cycle(name);
+        for (const std::string& name : pack_names())
+            m[name] = piece_cycle(name);
         return m;
     }();
     return all;
@@ -309,16 +320,19 @@ constexpr Terminal terminals[] = {
 
 std::string terminal_name(const Terminal& t)
 {
-    return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce") + (t.rows != pc::screen_rows ? "/80x24" : "");
+    return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce") +
+           (t.rows != pc::screen_rows ? "/80x24" : "");
 }
 
 // The synthetic picture in 256 colours at 80x25, and against it in 16
 // colours and one row short.
 const bool scroll_registered = [] {
-    constexpr Terminal cases[] = {{ColorMode::c256, true}, {ColorMode::c16, true},
+    constexpr Terminal cases[] = {{ColorMode::c256, true},
+                                  {ColorMode::c16, true},
                                   {ColorMode::c256, true, pc::screen_rows - 1}};
     for (const Terminal& t : cases) {
-        const std::string name = &t == &cases[0] ? "render_scroll" : "render_scroll/" + terminal_name(t);
+        const std::string name =
+            &t == &cases[0] ? "render_scroll" : "render_scroll/" + terminal_name(t);
         benchmark::RegisterBenchmark(name.c_str(), [t](benchmark::State& state) {
             static const std::vector<Cycle> cycles{synthetic_cycle()};
             run_cycles(state, cycles, t);
@@ -343,12 +357,16 @@ const bool registered = [] {
                                          })
                 ->MinTime(0.05);
         }
-        benchmark::RegisterBenchmark(("render_pack/" + terminal_name(t)).c_str(), [t](benchmark::State& state) {
-            std::vector<Cycle> all;
-            for (const std::string& name : pack_names())
-                if (const Cycle& c = pieces().at(name); !c.frames.empty()) all.push_back(c);
-            run_cycles(state, all, t);
-        })->MinTime(0.2);
+        benchmark::RegisterBenchmark(("render_pack/" + terminal_name(t)).c_str(),
+                                     [t](benchmark::State& state) {
+                                         std::vector<Cycle> all;
+                                         for (const std::string& name : pack_names())
+                                             if (const Cycle& c = pieces().at(name);
+                                                 !c.frames.empty())
+                                                 all.push_back(c);
+                                         run_cycles(state, all, t);
+                                     })
+            ->MinTime(0.2);
     }
     return true;
 }();

@@ -64,8 +64,9 @@ std::vector<std::string> files_of(const std::vector<catalog::Entry>& list)
 TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
 {
     Folder f;
-    for (const char* n : {"b.ans", "A.NFO", "c.Txt", "D.diz", "e.ICE", "F.asc", "readme.md", "NOEXT",
-                          "._b.ans", ".hidden.ans", "toolongname.ans", "two words.asc", "t\x1b]0;x\a.ans"})
+    for (const char* n :
+         {"b.ans", "A.NFO", "c.Txt", "D.diz", "e.ICE", "F.asc", "readme.md", "NOEXT", "._b.ans",
+          ".hidden.ans", "toolongname.ans", "two words.asc", "t\x1b]0;x\a.ans"})
         f.file(n);
     fs::create_directory(f.dir() / "DIR.ANS");
     ::mkfifo((f.dir() / "PIPE.ANS").c_str(), 0600);
@@ -76,7 +77,8 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
     const auto list = catalog::catalog_from_art(f.dir(), report);
     EXPECT_EQ(report.errors(), 0) << report.text();
     ASSERT_EQ(list.size(), 27u);
-    std::vector<std::string> want = {"A.NFO", "b.ans", "c.Txt", "D.diz", "e.ICE", "F.asc", "LINK.ANS"};
+    std::vector<std::string> want = {"A.NFO", "b.ans", "c.Txt",   "D.diz",
+                                     "e.ICE", "F.asc", "LINK.ANS"};
     want.resize(27);
     EXPECT_EQ(files_of(list), want);
     EXPECT_EQ(list[1].display, "b       .ans");
@@ -101,11 +103,14 @@ struct FieldCase {
     std::string art;
     std::string author, description;  // as shown, before the fill
 };
+// The case's name in test listings, not the bytes of the struct.
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
 const FieldCase field_cases[] = {
     {"record", record_art("Harbour at night", "Tidewell"), "Tidewell", "Harbour at night"},
     {"NULs, blanks, cut to the widths",
-     record_art(std::string("A title much longer than the list", 33), std::string("Ann\0Bee  Cee Dee Eee", 20)),
+     record_art(std::string("A title much longer than the list", 33),
+                std::string("Ann\0Bee  Cee Dee Eee", 20)),
      "Ann Bee  Cee", "A title much longer than"},
     {"empty fields", record_art("", ""), "", ""},
     {"no record", "plain art\n", "", "ART.ANS"},
@@ -130,12 +135,13 @@ TEST_P(FieldTest, AuthorAndDescriptionFromTheRecordElseTheName)
     EXPECT_EQ(list[0].description, filled(c.description, 24));
 }
 
-INSTANTIATE_TEST_SUITE_P(ArtFolder, FieldTest, ::testing::ValuesIn(field_cases), [](const auto& info) {
-    std::string n;
-    for (const char* s = info.param.what; *s; ++s)
-        n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(ArtFolder, FieldTest, ::testing::ValuesIn(field_cases),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* s = info.param.what; *s; ++s)
+                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+                             return n;
+                         });
 
 TEST(ArtFolder, MoreThan27KeepsTheFirstByNameAndSaysHowManyWentUnlisted)
 {
@@ -164,7 +170,8 @@ TEST(ArtFolder, NoArtIsAnError)
     catalog::Report report;
     EXPECT_TRUE(catalog::open_folder(f.dir(), report).entries.empty());
     EXPECT_EQ(report.errors(), 1);
-    EXPECT_NE(report.text().find("My Art: error: no CATALOG.TXT and no art files"), std::string::npos)
+    EXPECT_NE(report.text().find("My Art: error: no CATALOG.TXT and no art files"),
+              std::string::npos)
         << report.text();
 }
 

@@ -32,7 +32,8 @@ fs::path folder;
 
 void write(const fs::path& p, std::string_view data)
 {
-    std::ofstream(p, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 std::string record(std::string_view author, std::string_view title, char comments)
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entries.size() != catalog::entries)
             fail("read without an error, but not 27 entries", report.text());
         for (const auto& e : entries) {
-            if (e.display.size() != catalog::name_width || e.author.size() != catalog::author_width ||
+            if (e.display.size() != catalog::name_width ||
+                e.author.size() != catalog::author_width ||
                 e.description.size() != catalog::desc_width)
                 fail("a field is not its width", e.file);
             if (!catalog::name_problem(e.file).empty())
@@ -91,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An image is accepted alone, or with what an editor saves after it.
     if (catalog::menu_problem(bytes).empty() && size != catalog::menu_bytes) {
         const bool eof_mark = size > catalog::menu_bytes && bytes[catalog::menu_bytes] == '\x1A';
-        const bool record = size >= catalog::menu_bytes + 128 &&
-                            bytes.substr(size - 128).starts_with("SAUCE00");
+        const bool record =
+            size >= catalog::menu_bytes + 128 && bytes.substr(size - 128).starts_with("SAUCE00");
         if (!(size == catalog::menu_bytes + 1 ? eof_mark : record))
             fail("a menu image accepted with more after it than an editor saves", "");
     }

@@ -43,22 +43,28 @@ void describe(KeyDecoder& d)
 
 void check(const KeyDecoder& d, std::uint64_t now)
 {
-    if (d.held() > KeyDecoder::max_sequence) fail("more held back than the bound");
-    if (const auto due = d.deadline(); due && *due <= now) fail("a deadline already past after expire");
+    if (d.held() > KeyDecoder::max_sequence)
+        fail("more held back than the bound");
+    if (const auto due = d.deadline(); due && *due <= now)
+        fail("a deadline already past after expire");
 }
 
 // As the backend does, which wakes whenever the decoder's deadline comes.
 void wake(KeyDecoder& d, std::uint64_t now, std::vector<Input>& out)
 {
-    for (auto due = d.deadline(); due && *due <= now; due = d.deadline()) d.expire(*due, out);
+    for (auto due = d.deadline(); due && *due <= now; due = d.deadline())
+        d.expire(*due, out);
 }
 
 bool same(const std::vector<Input>& a, const std::vector<Input>& b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind) return false;
-        if (a[i].kind == Input::Kind::key ? !(a[i].key == b[i].key) : !(a[i].mouse == b[i].mouse)) return false;
+        if (a[i].kind != b[i].kind)
+            return false;
+        if (a[i].kind == Input::Kind::key ? !(a[i].key == b[i].key) : !(a[i].mouse == b[i].mouse))
+            return false;
     }
     return true;
 }
@@ -83,16 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             wake(split, now, b);
         }
         whole.feed(read, now, a);
-        if (read.empty()) split.feed(read, now, b);
-        for (const char c : read) split.feed(std::string_view(&c, 1), now, b);
+        if (read.empty())
+            split.feed(read, now, b);
+        for (const char c : read)
+            split.feed(std::string_view(&c, 1), now, b);
         check(whole, now);
         check(split, now);
     }
     whole.expire(now + 1000, a);
     split.expire(now + 1000, b);
-    if (whole.deadline() || whole.held() != 0) fail("bytes still pending after the time ran out");
-    if (!same(a, b)) fail("the same bytes read one at a time gave other events");
+    if (whole.deadline() || whole.held() != 0)
+        fail("bytes still pending after the time ran out");
+    if (!same(a, b))
+        fail("the same bytes read one at a time gave other events");
     for (const Input& in : a)
-        if (in.kind == Input::Kind::mouse && (in.mouse.col < 0 || in.mouse.row < 0)) fail("a mouse event off the terminal");
+        if (in.kind == Input::Kind::mouse && (in.mouse.col < 0 || in.mouse.row < 0))
+            fail("a mouse event off the terminal");
     return 0;
 }

@@ -23,14 +23,12 @@ struct State {
     friend bool operator==(const State&, const State&) = default;
 };
 
-State state_now()
-{
-    return State{FORE, BACK, BOLD, BLINK, ATTRIB, X, Y, MAXY, PAGE, SAVEX, SAVEY};
-}
+State state_now() { return State{FORE, BACK, BOLD, BLINK, ATTRIB, X, Y, MAXY, PAGE, SAVEX, SAVEY}; }
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "fuzz_loader: %s (X=%d Y=%d MAXY=%d PAGE=%d ATTRIB=%02X FORE=%d "
+    std::fprintf(stderr,
+                 "fuzz_loader: %s (X=%d Y=%d MAXY=%d PAGE=%d ATTRIB=%02X FORE=%d "
                  "BACK=%d BOLD=%d BLINK=%d)\n",
                  what, X, Y, MAXY, PAGE, ATTRIB, FORE, BACK, BOLD, BLINK);
     std::abort();

@@ -79,7 +79,8 @@ TEST(GlyphTable, NinthColumnRepeatsTheEighthOnlyForLineDrawing)
             const bool ninth = glyphs::vga9.dot(static_cast<std::uint8_t>(code), 8, y);
             EXPECT_EQ(ninth, line_drawing && eighth) << "row " << y;
             if (line_drawing) {
-                EXPECT_EQ(glyphs::vga9.rows[code][y] >> 1, glyphs::vga8.rows[code][y]) << "row " << y;
+                EXPECT_EQ(glyphs::vga9.rows[code][y] >> 1, glyphs::vga8.rows[code][y])
+                    << "row " << y;
             }
         }
     }

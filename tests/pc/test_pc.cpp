@@ -272,8 +272,7 @@ TEST(Headless, AScriptThatCannotGoOnThrowsInsteadOfHanging)
         {"a busy poll", pc::headless_error::Kind::poll_limit,
          [](pc::Headless& h) {
              h.press(keys::Esc);
-             while (!pc::key_waiting()) {
-             }
+             while (!pc::key_waiting()) {}
          }},
     };
     for (const Case& c : cases) {
@@ -333,9 +332,9 @@ TEST(Mouse, ResetReportsPositionsAndCountsMotionBetweenReports)
     EXPECT_EQ(pc::mouse_reset(), 0xFFFF);
     EXPECT_TRUE(h.mouse_reporting());
     struct Step {
-        std::uint16_t x, y, buttons;       // reported
-        std::uint16_t want_x, want_y;      // kept
-        std::int16_t want_dx, want_dy;     // motion read after the report
+        std::uint16_t x, y, buttons;    // reported
+        std::uint16_t want_x, want_y;   // kept
+        std::int16_t want_dx, want_dy;  // motion read after the report
     };
     // clang-format off
     const Step steps[] = {

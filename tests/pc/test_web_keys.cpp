@@ -53,7 +53,8 @@ TEST(WebKeys, BrowserEventsBecomeTheKeystrokesOfTheUsKeyboard)
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key '" << c.key << "' code " << c.code << " mods " << c.mods);
+        SCOPED_TRACE(testing::Message()
+                     << "key '" << c.key << "' code " << c.code << " mods " << c.mods);
         const std::optional<Keystroke> got = web::keystroke_for(c.key, c.code, c.mods);
         ASSERT_EQ(got.has_value(), c.want.has_value());
         if (got) {

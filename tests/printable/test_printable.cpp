@@ -22,13 +22,21 @@ const Case outside_cases[] = {
     {"clipboard write", "\x1b]52;c;aGk=\a.ANS", "\\e]52;c;aGk=\\a.ANS", "\\e]52;c;aGk=\\a.ANS"},
     {"title and clear", "\x1b]0;x\x1b\\\x1b[2J", "\\e]0;x\\e\\\\\\e[2J", "\\e]0;x\\e\\\\\\e[2J"},
     {"carriage return hides the start", "evil\rok", "evil\\rok", "evil\\rok"},
-    {"every named control", "\a\b\t\n\v\f\r\x1b", "\\a\\b\\t\\n\\v\\f\\r\\e", "\\a\\b\\t\\n\\v\\f\\r\\e"},
+    {"every named control", "\a\b\t\n\v\f\r\x1b", "\\a\\b\\t\\n\\v\\f\\r\\e",
+     "\\a\\b\\t\\n\\v\\f\\r\\e"},
     {"other C0 and DEL", "\x01\x1f\x7f"s, "\\x01\\x1f\\x7f", "\\x01\\x1f\\x7f"},
     {"NUL inside", "a\0b"s, "a\\x00b", "a\\x00b"},
     {"a backslash is not an escape", "\\e", "\\\\e", "\\\\e"},
-    {"8-bit CSI, OSC, ST", "\x9b""2J\x9d\x9c", "\\x9b2J\\x9d\\x9c", "\\x9b2J\\x9d\\x9c"},
-    {"UTF-8 C1 CSI", "\xc2\x9b""2J", "\\xc2\\x9b2J", "\\xc2\\x9b2J"},
-    {"accents and CJK", "Caf\xc3\xa9 \xe6\x97\xa5", "Caf\xc3\xa9 \xe6\x97\xa5", "Caf\\xc3\\xa9 \\xe6\\x97\\xa5"},
+    {"8-bit CSI, OSC, ST",
+     "\x9b"
+     "2J\x9d\x9c",
+     "\\x9b2J\\x9d\\x9c", "\\x9b2J\\x9d\\x9c"},
+    {"UTF-8 C1 CSI",
+     "\xc2\x9b"
+     "2J",
+     "\\xc2\\x9b2J", "\\xc2\\x9b2J"},
+    {"accents and CJK", "Caf\xc3\xa9 \xe6\x97\xa5", "Caf\xc3\xa9 \xe6\x97\xa5",
+     "Caf\\xc3\\xa9 \\xe6\\x97\\xa5"},
     {"emoji, four bytes", "\xf0\x9f\x90\x88", "\xf0\x9f\x90\x88", "\\xf0\\x9f\\x90\\x88"},
     {"no-break space is no control", "\xc2\xa0", "\xc2\xa0", "\\xc2\\xa0"},
     {"Latin-1 name", "Caf\xe9", "Caf\\xe9", "Caf\\xe9"},
@@ -73,14 +81,16 @@ TEST(Outside, NoControlByteEverGetsOut)
         for (int a = 0; a < 256; ++a)
             for (int b = 0; b < 256; ++b) {
                 const std::string text{static_cast<char>(a), static_cast<char>(b)};
-                ASSERT_TRUE(safe(printable::outside(text, utf8), utf8)) << utf8 << ' ' << a << ' ' << b;
+                ASSERT_TRUE(safe(printable::outside(text, utf8), utf8))
+                    << utf8 << ' ' << a << ' ' << b;
             }
         for (int lead = 0xc0; lead < 256; ++lead)
             for (int b = 0x70; b < 0xc8; ++b)
                 for (int c : {0x1b, 0x80, 0x9b, 0xbf, 0xc0}) {
                     const std::string text{static_cast<char>(lead), static_cast<char>(b),
                                            static_cast<char>(c), '\x9b'};
-                    ASSERT_TRUE(safe(printable::outside(text, utf8), utf8)) << lead << ' ' << b << ' ' << c;
+                    ASSERT_TRUE(safe(printable::outside(text, utf8), utf8))
+                        << lead << ' ' << b << ' ' << c;
                 }
     }
 }

@@ -62,7 +62,7 @@ TEST_F(Console, GetchShowsTheScreenWhenItWaitsAndDelayWaitsItsTime)
     EXPECT_EQ(services::getch(), 80);  // the second byte: no wait, no frame
     EXPECT_EQ(h.frame_count(), 1u);
     EXPECT_EQ(h.frame(0)[0].ch, 'M');
-    services::delay(25);               // frame 1 at 2 ms; Esc arrives
+    services::delay(25);  // frame 1 at 2 ms; Esc arrives
     EXPECT_EQ(pc::now_ms(), 27u);
     EXPECT_NE(services::kbhit(), 0);
     EXPECT_EQ(services::getch(), 27);

@@ -67,7 +67,8 @@ void draw(bool mouse)
         PCHAR(0xDB);
     }
 
-    text_at(2, 22, 0x0E, "Blinking cells turn on and off about twice a second. Press any key to end.");
+    text_at(2, 22, 0x0E,
+            "Blinking cells turn on and off about twice a second. Press any key to end.");
     text_at(2, 24, 0x07, mouse ? "mouse: reporting" : "mouse: none");
 }
 
@@ -76,7 +77,8 @@ void draw(bool mouse)
 int main()
 {
     pc::Backend* backend = pc::term::start("termcheck");
-    if (backend == nullptr) return 1;
+    if (backend == nullptr)
+        return 1;
     pc::install(backend);
     const bool mouse = INITMOUSE() == 0xFFFF;
     draw(mouse);

@@ -33,7 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 std::int64_t now_us()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 // A terminal as a person sees it, fed with everything the program wrote.
@@ -71,7 +72,8 @@ public:
     std::string all() const
     {
         std::string s;
-        for (int y = 0; y < rows_; ++y) s += row(y) + "\n";
+        for (int y = 0; y < rows_; ++y)
+            s += row(y) + "\n";
         return s;
     }
 
@@ -86,12 +88,14 @@ private:
 // the test drives the terminal's other end meanwhile.
 class PtyChild {
 public:
-    PtyChild(int cols, int rows, std::function<std::string()> body, const char* term = "xterm-256color")
+    PtyChild(int cols, int rows, std::function<std::string()> body,
+             const char* term = "xterm-256color")
         : screen(cols, rows)
     {
         int report[2];
-        if (::pipe(report) != 0) std::abort();
-        struct winsize ws{};
+        if (::pipe(report) != 0)
+            std::abort();
+        struct winsize ws {};
         ws.ws_col = static_cast<unsigned short>(cols);
         ws.ws_row = static_cast<unsigned short>(rows);
         pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
@@ -127,13 +131,18 @@ public:
     {
         const auto until = Clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
-            const int left =
-                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-            struct pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, std::max(left, 0)) <= 0) return;
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())
+                    .count());
+            struct pollfd p {
+                master_, POLLIN, 0
+            };
+            if (::poll(&p, 1, std::max(left, 0)) <= 0)
+                return;
             char buf[8192];
             const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             output.append(buf, static_cast<std::size_t>(n));
             screen.feed(std::string_view(buf, static_cast<std::size_t>(n)));
         }
@@ -143,15 +152,19 @@ public:
     {
         const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
         while (!pred()) {
-            if (Clock::now() >= until) return false;
+            if (Clock::now() >= until)
+                return false;
             pump(10);
         }
         return true;
     }
-    void type(std::string_view bytes) { [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size()); }
+    void type(std::string_view bytes)
+    {
+        [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    }
     void resize(int cols, int rows)
     {
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_col = static_cast<unsigned short>(cols);
         ws.ws_row = static_cast<unsigned short>(rows);
         ::ioctl(master_, TIOCSWINSZ, &ws);
@@ -177,7 +190,8 @@ public:
         std::string result;
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(report_, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+        while ((n = ::read(report_, buf, sizeof buf)) > 0)
+            result.append(buf, static_cast<std::size_t>(n));
         return result;
     }
 
@@ -190,13 +204,17 @@ private:
     int report_ = -1;
 };
 
-std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+std::string two_digits(int n)
+{
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
 
 // In the child: take the terminal as the program does.
 void take_terminal()
 {
     pc::Backend* b = pc::term::start("test");
-    if (b == nullptr) ::_exit(3);
+    if (b == nullptr)
+        ::_exit(3);
     pc::install(b);
 }
 
@@ -212,12 +230,14 @@ TEST(TerminalBackend, WaitsKeepTime)
             took.push_back(now_us() - t);
         }
         std::ostringstream out;
-        for (std::int64_t us : took) out << us << ' ';
+        for (std::int64_t us : took)
+            out << us << ' ';
         return out.str();
     });
     std::istringstream in(child.finish());
     std::vector<std::int64_t> took;
-    for (std::int64_t us; in >> us;) took.push_back(us);
+    for (std::int64_t us; in >> us;)
+        took.push_back(us);
     ASSERT_EQ(took.size(), 40u);
     std::sort(took.begin(), took.end());
     EXPECT_GE(took.front(), 25000) << "a wait ended early";
@@ -235,17 +255,24 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
         for (;;) {
             const pc::Keystroke k = pc::read_key();
             out << int{k.ch} << ',' << int{k.scan} << ' ' << now_us() << '\n';
-            if (k == pc::keys::Enter) break;
+            if (k == pc::keys::Enter)
+                break;
         }
         const pc::MouseState m = pc::mouse_state();
         out << m.x << ' ' << m.y << ' ' << m.buttons << '\n';
         return out.str();
     });
-    ASSERT_TRUE(child.pump_until([&] { return child.output.find("\x1b[?1006h") != std::string::npos; }))
-        << "mouse reporting never turned on";
+    ASSERT_TRUE(child.pump_until([&] {
+        return child.output.find("\x1b[?1006h") != std::string::npos;
+    })) << "mouse reporting never turned on";
     // Pressed at the screen's top left corner, dragged to its bottom right
     // with a key typed in between, then a wheel turn: none of it is a key.
-    child.type("\x1b[<0;11;4M" "\x1b[A" "\x1b[<32;50;20M" "a" "\x1b[<32;90;28M\x1b[<65;90;28M");
+    child.type(
+        "\x1b[<0;11;4M"
+        "\x1b[A"
+        "\x1b[<32;50;20M"
+        "a"
+        "\x1b[<32;90;28M\x1b[<65;90;28M");
     child.pump(100);
     // A cursor key split as a slow link splits it is still one key.
     child.type("\x1b");
@@ -269,7 +296,8 @@ TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
     std::string line;
     while (std::getline(in, line)) {
         Key k{};
-        if (std::sscanf(line.c_str(), "%d,%d %ld", &k.ch, &k.scan, &k.at) != 3) break;
+        if (std::sscanf(line.c_str(), "%d,%d %ld", &k.ch, &k.scan, &k.at) != 3)
+            break;
         got.push_back(k);
     }
     ASSERT_EQ(got.size(), 5u) << "keys: up, a, down, Esc, Enter; no mouse report among them";
@@ -308,7 +336,9 @@ TEST(TerminalBackend, NoMouseWhereTheTerminalHasNone)
         "vt100");
     ASSERT_TRUE(child.pump_until([&] { return !child.output.empty(); }));
     // A report typed anyway is no key, and moves no mouse.
-    child.type("\x1b[<0;20;10M" "x");
+    child.type(
+        "\x1b[<0;20;10M"
+        "x");
     EXPECT_EQ(child.finish(), "0 0");
     EXPECT_EQ(child.output.find("\x1b[?1003h"), std::string::npos) << "mouse reporting turned on";
 }
@@ -323,14 +353,17 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
         for (int y = 0; y < pc::screen_rows; ++y) {
             const std::string n = two_digits(y);
             for (int i = 0; i < 3; ++i) {
-                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + i))) = static_cast<pc::byte>(("R" + n)[i]);
-                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + 76 + i))) = static_cast<pc::byte>(("E" + n)[i]);
+                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + i))) =
+                    static_cast<pc::byte>(("R" + n)[i]);
+                pc::video(static_cast<std::uint16_t>(2 * (y * 80 + 76 + i))) =
+                    static_cast<pc::byte>(("E" + n)[i]);
             }
         }
         std::string keys;
         for (;;) {
             const pc::Keystroke k = pc::read_key();
-            if (k == pc::keys::Esc) return keys;
+            if (k == pc::keys::Esc)
+                return keys;
             keys += static_cast<char>(k.ch);
         }
     });
@@ -353,25 +386,30 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
     // clang-format on
     for (const Step& st : steps) {
         const std::string size = std::to_string(st.cols) + "x" + std::to_string(st.rows);
-        if (st.cols != 80 || st.rows != 25) child.resize(st.cols, st.rows);
+        if (st.cols != 80 || st.rows != 25)
+            child.resize(st.cols, st.rows);
         auto shown_right = [&] {
             for (int row = 0; row < st.rows; ++row) {
                 const std::string r = child.screen.row(row);
                 const int y = row - st.origin_row;
                 std::string want(static_cast<std::size_t>(st.cols), ' ');
-                if (st.shown_rows == 0) continue;  // the notice alone, wrapped: checked below
+                if (st.shown_rows == 0)
+                    continue;  // the notice alone, wrapped: checked below
                 if (y >= 0 && y < st.shown_rows) {
                     const std::string n = two_digits(y);
                     want.replace(static_cast<std::size_t>(st.origin_col), 3, "R" + n);
                     const int end_cols = std::min(3, st.shown_cols - 76);
                     if (end_cols > 0)
-                        want.replace(static_cast<std::size_t>(st.origin_col + 76), static_cast<std::size_t>(end_cols),
+                        want.replace(static_cast<std::size_t>(st.origin_col + 76),
+                                     static_cast<std::size_t>(end_cols),
                                      ("E" + n).substr(0, static_cast<std::size_t>(end_cols)));
                 } else if (st.notice_line && row == st.rows - 1) {
-                    want = pc::term::size_notice_line(st.cols, st.rows).substr(0, static_cast<std::size_t>(st.cols));
+                    want = pc::term::size_notice_line(st.cols, st.rows)
+                               .substr(0, static_cast<std::size_t>(st.cols));
                     want.resize(static_cast<std::size_t>(st.cols), ' ');
                 }
-                if (r != want) return false;
+                if (r != want)
+                    return false;
             }
             return st.shown_rows != 0 || child.screen.all().find("Esc") != std::string::npos;
         };
@@ -390,13 +428,15 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
 // memory as it was, and the key that takes it away reaches the program.
 TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)
 {
-    for (const auto& size_of : {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
+    for (const auto& size_of :
+         {std::pair{80, 25}, std::pair{80, 24}, std::pair{60, 20}, std::pair{100, 30}}) {
         // Plain names, not a structured binding: clang before 16 lets no
         // lambda capture one.
         const int cols = size_of.first, rows = size_of.second;
         PtyChild child(cols, rows, [] {
             take_terminal();
-            for (std::uint16_t i = 0; i < 2 * pc::screen_cells; i += 2) pc::video(i) = '#';
+            for (std::uint16_t i = 0; i < 2 * pc::screen_cells; i += 2)
+                pc::video(i) = '#';
             const std::vector<pc::byte> before(pc::video_memory.begin(), pc::video_memory.end());
             pc::term::show_notice("Cannot open 'GONE.ANS' in '/some/folder'");
             const pc::Keystroke k = pc::read_key();
@@ -409,22 +449,30 @@ TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)
         });
         const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
         const std::string notice = "Cannot open 'GONE.ANS' in '/some/folder'";
-        ASSERT_TRUE(child.pump_until([&] { return child.screen.row(rows - 1).starts_with(notice); }))
-            << size << "\n" << child.screen.all();
+        ASSERT_TRUE(child.pump_until([&] {
+            return child.screen.row(rows - 1).starts_with(notice);
+        })) << size
+            << "\n"
+            << child.screen.all();
         // Whatever of the screen shows above it is intact.
         const int shown = std::min(cols, 80);
         const int top = rows > 25 ? (rows - 25) / 2 : 0;
         const int left = (cols - shown) / 2;
         for (int row = top; row < rows - 1 && row < top + 25; ++row)
-            EXPECT_EQ(child.screen.row(row).substr(static_cast<std::size_t>(left), static_cast<std::size_t>(shown)),
+            EXPECT_EQ(child.screen.row(row).substr(static_cast<std::size_t>(left),
+                                                   static_cast<std::size_t>(shown)),
                       std::string(static_cast<std::size_t>(shown), '#'))
                 << size << " row " << row;
         child.type("k");
         const bool full = rows >= 24 && cols >= 80;
-        ASSERT_TRUE(child.pump_until([&] { return child.screen.all().find("Cannot") == std::string::npos; }))
-            << size << "\n" << child.screen.all();
+        ASSERT_TRUE(child.pump_until([&] {
+            return child.screen.all().find("Cannot") == std::string::npos;
+        })) << size
+            << "\n"
+            << child.screen.all();
         if (full && rows <= 25) {
-            EXPECT_EQ(child.screen.row(rows - 1), std::string(80, '#')) << size << ": the last row not repainted";
+            EXPECT_EQ(child.screen.row(rows - 1), std::string(80, '#'))
+                << size << ": the last row not repainted";
         }
         child.type("x");
         EXPECT_EQ(child.finish(), "k same") << size;
@@ -465,7 +513,8 @@ TEST(SizeNotice, OneLineCutToTheWidthWithoutScrolling)
 {
     for (int cols : {132, 79, 60, 20}) {
         Screen s(cols, 6);
-        s.feed("top row\x1b[5;1Hrow five\x1b[6;1H" + std::string(static_cast<std::size_t>(cols - 1), 'g'));
+        s.feed("top row\x1b[5;1Hrow five\x1b[6;1H" +
+               std::string(static_cast<std::size_t>(cols - 1), 'g'));
         std::string out;
         const std::string text = pc::term::size_notice_line(cols, 6);
         pc::term::append_notice_line(text, cols, 5, out);
@@ -476,7 +525,8 @@ TEST(SizeNotice, OneLineCutToTheWidthWithoutScrolling)
         EXPECT_TRUE(s.row(0).starts_with("top row")) << "scrolled at " << cols;
         EXPECT_TRUE(s.row(4).starts_with("row five")) << cols;
     }
-    EXPECT_TRUE(pc::term::size_notice_line(60, 20).starts_with("Needs an 80x25 terminal (now 60x20)"));
+    EXPECT_TRUE(
+        pc::term::size_notice_line(60, 20).starts_with("Needs an 80x25 terminal (now 60x20)"));
 }
 
 TEST(SizeNotice, AloneWrappedAndCentredAtEverySize)
@@ -485,7 +535,8 @@ TEST(SizeNotice, AloneWrappedAndCentredAtEverySize)
     struct Case {
         int cols, rows;
     };
-    for (const Case c : {Case{19, 25}, Case{100, 4}, Case{10, 4}, Case{12, 9}, Case{40, 1}, Case{5, 3}}) {
+    for (const Case c :
+         {Case{19, 25}, Case{100, 4}, Case{10, 4}, Case{12, 9}, Case{40, 1}, Case{5, 3}}) {
         Screen s(c.cols, c.rows);
         s.feed("garbage everywhere, garbage everywhere, garbage");
         std::string out;
@@ -496,14 +547,17 @@ TEST(SizeNotice, AloneWrappedAndCentredAtEverySize)
         for (int y = 0; y < c.rows; ++y) {
             std::string r = s.row(y);
             const auto b = r.find_first_not_of(' ');
-            if (b == std::string::npos) continue;
+            if (b == std::string::npos)
+                continue;
             const auto e = r.find_last_not_of(' ');
-            if (first < 0) first = y;
+            if (first < 0)
+                first = y;
             last = y;
             // Centred: the blanks either side differ by one at most.
             EXPECT_LE(std::abs(static_cast<int>(b) - (c.cols - 1 - static_cast<int>(e))), 1)
                 << c.cols << "x" << c.rows << " row " << y << ": '" << r << "'";
-            if (!joined.empty()) joined += ' ';
+            if (!joined.empty())
+                joined += ' ';
             joined += r.substr(b, e - b + 1);
         }
         EXPECT_EQ(joined.find("garbage"), std::string::npos) << "not cleared";
@@ -529,7 +583,8 @@ TEST(Terminfo, KeysAndCapabilitiesOfKnownTerminals)
     const pc::term::TermInfo linux_console = pc::term::read_terminfo("linux");
     ASSERT_TRUE(linux_console.known);
     pc::term::KeyDecoder d;
-    for (const auto& [seq, key] : linux_console.keys) d.add_sequence(seq, key);
+    for (const auto& [seq, key] : linux_console.keys)
+        d.add_sequence(seq, key);
     std::vector<pc::term::Input> out;
     d.feed("\x1b[[A\x1b[[E\x1b[1~\x1b[4~", 0, out);
     d.expire(1000, out);

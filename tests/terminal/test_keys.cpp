@@ -25,7 +25,8 @@ std::vector<Pair> keys_of(const std::vector<Input>& in)
 {
     std::vector<Pair> out;
     for (const Input& i : in)
-        if (i.kind == Input::Kind::key) out.emplace_back(i.key.ch, i.key.scan);
+        if (i.kind == Input::Kind::key)
+            out.emplace_back(i.key.ch, i.key.scan);
     return out;
 }
 
@@ -33,14 +34,16 @@ std::vector<MouseEvent> mice_of(const std::vector<Input>& in)
 {
     std::vector<MouseEvent> out;
     for (const Input& i : in)
-        if (i.kind == Input::Kind::mouse) out.push_back(i.mouse);
+        if (i.kind == Input::Kind::mouse)
+            out.push_back(i.mouse);
     return out;
 }
 
 std::vector<Pair> pairs(std::initializer_list<Keystroke> ks)
 {
     std::vector<Pair> out;
-    for (const Keystroke& k : ks) out.emplace_back(k.ch, k.scan);
+    for (const Keystroke& k : ks)
+        out.emplace_back(k.ch, k.scan);
     return out;
 }
 
@@ -49,7 +52,8 @@ std::vector<Input> decode(KeyDecoder& d, std::string_view bytes, bool one_at_a_t
 {
     std::vector<Input> out;
     if (one_at_a_time)
-        for (char c : bytes) d.feed(std::string_view(&c, 1), 0, out);
+        for (char c : bytes)
+            d.feed(std::string_view(&c, 1), 0, out);
     else
         d.feed(bytes, 0, out);
     d.expire(1000, out);
@@ -242,15 +246,16 @@ TEST(KeyDecoder, SplitKeyOverASlowLink)
             std::vector<Input> out;
             d.feed(c.head, 0, out);
             if (woken)
-                for (auto due = d.deadline(); due && *due <= c.gap_ms; due = d.deadline()) d.expire(*due, out);
+                for (auto due = d.deadline(); due && *due <= c.gap_ms; due = d.deadline())
+                    d.expire(*due, out);
             d.feed(c.tail, c.gap_ms, out);
             d.expire(c.gap_ms + 1000, out);
             d.feed("q", c.gap_ms + 1000, out);
             std::vector<Pair> want = c.want;
             want.emplace_back('q', 16);
-            EXPECT_EQ(keys_of(out), want) << testing::PrintToString(std::string(c.head)) << " then "
-                                          << c.tail << " " << c.gap_ms << " ms later"
-                                          << (woken ? "" : ", no wake-up between");
+            EXPECT_EQ(keys_of(out), want)
+                << testing::PrintToString(std::string(c.head)) << " then " << c.tail << " "
+                << c.gap_ms << " ms later" << (woken ? "" : ", no wake-up between");
             EXPECT_TRUE(mice_of(out).empty());
         }
     }
@@ -292,7 +297,8 @@ TEST(KeyDecoder, EndlessSequencesAreHeldWithinABound)
         for (std::size_t sent = 0; sent < total; sent += read.size()) {
             d.feed(read, ms++, out);
             most = std::max(most, d.held());
-            if (sent == 0) read.assign(read_size, f.filler);
+            if (sent == 0)
+                read.assign(read_size, f.filler);
         }
         d.feed(f.end + "q", ms, out);
         d.expire(ms + 1000, out);
@@ -306,10 +312,10 @@ TEST(KeyDecoder, EndlessSequencesAreHeldWithinABound)
 TEST(KeyDecoder, TerminfoSequences)
 {
     KeyDecoder d;
-    d.add_sequence("\x1b{A", keys::Up);       // odd, but the description says so
-    d.add_sequence("\x1b[M", keys::Down);     // a mouse report prefix is never a key
-    d.add_sequence("\x0b", keys::Up);         // single control bytes keep their meaning
-    d.add_sequence("\x1b[[5~", keys::PgUp);   // longer than the console's F-key form
+    d.add_sequence("\x1b{A", keys::Up);      // odd, but the description says so
+    d.add_sequence("\x1b[M", keys::Down);    // a mouse report prefix is never a key
+    d.add_sequence("\x0b", keys::Up);        // single control bytes keep their meaning
+    d.add_sequence("\x1b[[5~", keys::PgUp);  // longer than the console's F-key form
     EXPECT_EQ(keys_of(decode(d, "\x1b{A\x0b")), pairs({keys::Up, {0x0b, 37}}));
     EXPECT_EQ(keys_of(decode(d, "\x1b[[5~\x1b[[A", true)), pairs({keys::PgUp, ext(59)}));
     const std::vector<Input> m = decode(d, "\x1b[M !!");
@@ -320,7 +326,10 @@ TEST(KeyDecoder, TerminfoSequences)
 TEST(KeyDecoder, LatinOneWhenTheLocaleIsNotUtf8)
 {
     KeyDecoder d(false);
-    EXPECT_EQ(keys_of(decode(d, "\xe9\xfc" "a")), pairs({{0x82, 0}, {0x81, 0}, {'a', 30}}));
+    EXPECT_EQ(keys_of(decode(d,
+                             "\xe9\xfc"
+                             "a")),
+              pairs({{0x82, 0}, {0x81, 0}, {'a', 30}}));
 }
 
 // ---- mouse -----------------------------------------------------------------
@@ -366,7 +375,10 @@ TEST(KeyDecoder, MouseReports)
 TEST(KeyDecoder, KeysTypedAmongMouseReportsArriveWhole)
 {
     KeyDecoder d;
-    const std::vector<Input> got = decode(d, "a\x1b[<35;1;1M\x1b[A\x1b[<0;2;2M\x1b[<0;2;2m" "b\x1b[M#!!\r", true);
+    const std::vector<Input> got = decode(d,
+                                          "a\x1b[<35;1;1M\x1b[A\x1b[<0;2;2M\x1b[<0;2;2m"
+                                          "b\x1b[M#!!\r",
+                                          true);
     EXPECT_EQ(keys_of(got), pairs({{'a', 30}, keys::Up, {'b', 48}, keys::Enter}));
     EXPECT_EQ(mice_of(got).size(), 4u);
 }

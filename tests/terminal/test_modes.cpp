@@ -73,8 +73,8 @@ TEST(ColourDecision, FromTermColortermMultiplexerAndTerminfo)
         f.terminfo_colors = c.colors;
         f.terminfo_rgb = c.rgb;
         EXPECT_EQ(name(pc::term::decide(f, {}, NoColor::ignored).color), name(c.want))
-            << c.term << " COLORTERM=" << c.colorterm << (c.sty ? " STY" : "") << (c.tmux ? " TMUX" : "")
-            << " colors#" << c.colors;
+            << c.term << " COLORTERM=" << c.colorterm << (c.sty ? " STY" : "")
+            << (c.tmux ? " TMUX" : "") << " colors#" << c.colors;
     }
 }
 
@@ -112,7 +112,8 @@ TEST(ColourDecision, OptionOverVariableOverDetectionAndNoColor)
         f.color_variable = c.variable;
         f.no_color = c.no_color;
         const pc::term::Modes m = pc::term::decide(f, Choices{c.option, std::nullopt}, c.policy);
-        EXPECT_EQ(name(m.color), name(c.want)) << "variable " << c.variable << " no_color " << c.no_color;
+        EXPECT_EQ(name(m.color), name(c.want))
+            << "variable " << c.variable << " no_color " << c.no_color;
         EXPECT_EQ(!m.warning.empty(), c.warns) << m.warning;
     }
 }
@@ -140,14 +141,16 @@ TEST(GlyphDecision, OptionOverVariableOverLocale)
         Facts f;
         f.glyphs_variable = c.variable;
         f.locale_utf8 = c.locale_utf8;
-        const pc::term::Modes m = pc::term::decide(f, Choices{std::nullopt, c.option}, NoColor::ignored);
+        const pc::term::Modes m =
+            pc::term::decide(f, Choices{std::nullopt, c.option}, NoColor::ignored);
         EXPECT_EQ(m.glyphs, c.want) << c.variable << " utf8 locale " << c.locale_utf8;
     }
 }
 
 TEST(ModeNames, EveryNameParsesAndRoundTrips)
 {
-    for (ColorMode m : {ColorMode::truecolor, ColorMode::c256, ColorMode::c16, ColorMode::c8, ColorMode::none}) {
+    for (ColorMode m :
+         {ColorMode::truecolor, ColorMode::c256, ColorMode::c16, ColorMode::c8, ColorMode::none}) {
         std::optional<ColorMode> got;
         ASSERT_TRUE(pc::term::parse_color(pc::term::color_name(m), got)) << name(m);
         EXPECT_EQ(got, m);
@@ -198,11 +201,12 @@ TEST(Terminfo, UnknownXtermLikeNamesGetXtermsOwnCapabilities)
 {
     const pc::term::TermInfo real = pc::term::read_terminfo("xterm-256color");
     ASSERT_TRUE(real.known);
-    for (const char* term : {"xterm-kitty", "xterm-ghostty", "foot", "foot-extra", "alacritty", "wezterm",
-                             "contour", "xterm-made-up-here"}) {
+    for (const char* term : {"xterm-kitty", "xterm-ghostty", "foot", "foot-extra", "alacritty",
+                             "wezterm", "contour", "xterm-made-up-here"}) {
         const pc::term::TermInfo info = pc::term::terminal_info(term);
         ASSERT_TRUE(info.known) << term;
-        if (!info.builtin) continue;  // this machine has its own entry
+        if (!info.builtin)
+            continue;  // this machine has its own entry
         EXPECT_TRUE(info.rgb) << term;
         EXPECT_EQ(info.colors, 256);
         EXPECT_EQ(info.enter_ca, real.enter_ca);

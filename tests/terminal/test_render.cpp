@@ -25,19 +25,18 @@ using pc::term::Renderer;
 
 // The PC palette as written down for the terminal backend, kept apart from
 // the renderer's own table on purpose.
-// clang-format off
 constexpr std::uint32_t pc_rgb[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 // ANSI colour n (red first) is this PC colour (blue first).
 constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// clang-format on
 
 constexpr int no_colour = -99;  // shown, but not as any PC colour
 constexpr int default_colour = -1;
 
-const char* mode_name(ColorMode m) {
+const char* mode_name(ColorMode m)
+{
     switch (m) {
     case ColorMode::truecolor: return "truecolor";
     case ColorMode::c256: return "256";
@@ -54,7 +53,8 @@ const char* mode_name(ColorMode m) {
 // screen do.
 class Vt {
 public:
-    Vt(int cols, int rows, bool utf8 = true, bool bce = true) : cols_(cols), rows_(rows) {
+    Vt(int cols, int rows, bool utf8 = true, bool bce = true) : cols_(cols), rows_(rows)
+    {
         vt_ = vterm_new(rows, cols);
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
         if (bce) {
@@ -67,7 +67,8 @@ public:
             VTermStateCallbacks cb{};
             cb.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* user) {
                 auto* self = static_cast<Vt*>(user);
-                if (pos.row < 0 || pos.row >= self->rows_ || pos.col < 0 || pos.col >= self->cols_) return 1;
+                if (pos.row < 0 || pos.row >= self->rows_ || pos.col < 0 || pos.col >= self->cols_)
+                    return 1;
                 VTermScreenCell& c = self->own(pos.col, pos.row);
                 c = self->erased_;
                 c.chars[0] = info->chars[0];
@@ -90,13 +91,15 @@ public:
                 for (int r = 0; r < dest.end_row - dest.start_row; ++r)
                     for (int c = 0; c < dest.end_col - dest.start_col; ++c)
                         self->own(dest.start_col + c, dest.start_row + r) =
-                            before[static_cast<std::size_t>((src.start_row + r) * self->cols_ + src.start_col + c)];
+                            before[static_cast<std::size_t>((src.start_row + r) * self->cols_ +
+                                                            src.start_col + c)];
                 return 1;
             };
             cb.erase = [](VTermRect rect, int, void* user) {
                 auto* self = static_cast<Vt*>(user);
                 for (int r = rect.start_row; r < rect.end_row; ++r)
-                    for (int c = rect.start_col; c < rect.end_col; ++c) self->own(c, r) = self->erased_;
+                    for (int c = rect.start_col; c < rect.end_col; ++c)
+                        self->own(c, r) = self->erased_;
                 return 1;
             };
             return cb;
@@ -114,33 +117,41 @@ public:
 
     void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
-    VTermScreenCell cell(int col, int row) const {
-        if (state_ != nullptr) return own_[static_cast<std::size_t>(row * cols_ + col)];
+    VTermScreenCell cell(int col, int row) const
+    {
+        if (state_ != nullptr)
+            return own_[static_cast<std::size_t>(row * cols_ + col)];
         VTermScreenCell c;
         vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
         return c;
     }
-    std::uint32_t ch(int col, int row) const {
+    std::uint32_t ch(int col, int row) const
+    {
         std::uint32_t c = cell(col, row).chars[0];
         return c == 0 ? U' ' : c;  // never written and erased cells read as 0
     }
 
     // The PC colour a terminal colour stands for in a mode, decoded with the
     // terminal's own idea of the palette.
-    int decode(VTermColor c, bool foreground, bool bold, ColorMode mode) const {
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return default_colour;
+    int decode(VTermColor c, bool foreground, bool bold, ColorMode mode) const
+    {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
+            return default_colour;
         switch (mode) {
         case ColorMode::truecolor:
-            if (!VTERM_COLOR_IS_RGB(&c)) return no_colour;
+            if (!VTERM_COLOR_IS_RGB(&c))
+                return no_colour;
             for (int i = 0; i < 16; ++i)
-                if (pc_rgb[i] == (std::uint32_t(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue)) return i;
+                if (pc_rgb[i] == (std::uint32_t(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue))
+                    return i;
             return no_colour;
         case ColorMode::c256: {
             // Only the fixed cube and grey entries: the first sixteen are
             // whatever the user's theme made them.
             // libvterm's own cube is not xterm's, so the index is read the
             // way xterm and its followers show it.
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx < 16) return no_colour;
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx < 16)
+                return no_colour;
             int n = c.indexed.idx, cr, cg, cb;
             if (n >= 232) {
                 cr = cg = cb = 8 + 10 * (n - 232);
@@ -150,15 +161,18 @@ public:
             }
             for (int i = 0; i < 16; ++i) {
                 int r = pc_rgb[i] >> 16, g = (pc_rgb[i] >> 8) & 0xFF, b = pc_rgb[i] & 0xFF;
-                if (std::abs(r - cr) <= 12 && std::abs(g - cg) <= 12 && std::abs(b - cb) <= 12) return i;
+                if (std::abs(r - cr) <= 12 && std::abs(g - cg) <= 12 && std::abs(b - cb) <= 12)
+                    return i;
             }
             return no_colour;
         }
         case ColorMode::c16:
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return no_colour;
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15)
+                return no_colour;
             return pc_of_ansi[c.indexed.idx & 7] | (c.indexed.idx & 8);
         case ColorMode::c8:
-            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 7) return no_colour;
+            if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 7)
+                return no_colour;
             return pc_of_ansi[c.indexed.idx] | (foreground && bold ? 8 : 0);
         case ColorMode::none: return no_colour;
         }
@@ -169,7 +183,10 @@ public:
     int rows() const { return rows_; }
 
 private:
-    VTermScreenCell& own(int col, int row) { return own_[static_cast<std::size_t>(row * cols_ + col)]; }
+    VTermScreenCell& own(int col, int row)
+    {
+        return own_[static_cast<std::size_t>(row * cols_ + col)];
+    }
 
     int cols_, rows_;
     VTerm* vt_;
@@ -182,97 +199,118 @@ private:
 bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // Does the emulator show this PC cell at (col, row)?
-::testing::AssertionResult shows_cell(const Vt& vt, int col, int row, Cell want, bool phase, ColorMode mode,
-                                      bool utf8) {
+::testing::AssertionResult shows_cell(const Vt& vt, int col, int row, Cell want, bool phase,
+                                      ColorMode mode, bool utf8)
+{
     VTermScreenCell got = vt.cell(col, row);
     bool hidden = (want.attr & 0x80) != 0 && !phase;
     bool blank = hidden || blank_code(want.ch);
     int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
     char where[96];
-    std::snprintf(where, sizeof where, "at %d,%d (char %02X attr %02X, %s, %s): ", col, row, want.ch, want.attr,
-                  mode_name(mode), phase ? "shown" : "hidden");
+    std::snprintf(where, sizeof where, "at %d,%d (char %02X attr %02X, %s, %s): ", col, row,
+                  want.ch, want.attr, mode_name(mode), phase ? "shown" : "hidden");
 
-    std::uint32_t want_ch = blank ? U' ' : utf8 ? pc::term::cp437_to_unicode(want.ch) : pc::term::glyph_ascii(want.ch);
+    std::uint32_t want_ch = blank  ? U' '
+                            : utf8 ? pc::term::cp437_to_unicode(want.ch)
+                                   : pc::term::glyph_ascii(want.ch);
     if (vt.ch(col, row) != want_ch)
-        return ::testing::AssertionFailure() << where << "glyph U+" << std::hex << vt.ch(col, row) << " for U+"
-                                             << want_ch;
-    if (got.attrs.blink) return ::testing::AssertionFailure() << where << "left to the terminal to blink";
+        return ::testing::AssertionFailure()
+               << where << "glyph U+" << std::hex << vt.ch(col, row) << " for U+" << want_ch;
+    if (got.attrs.blink)
+        return ::testing::AssertionFailure() << where << "left to the terminal to blink";
     if (mode == ColorMode::none) {
-        if (!blank && got.attrs.bold != (fg >= 8)) return ::testing::AssertionFailure() << where << "bold wrong";
-        if (got.attrs.reverse != (bg != 0)) return ::testing::AssertionFailure() << where << "reverse wrong";
+        if (!blank && got.attrs.bold != (fg >= 8))
+            return ::testing::AssertionFailure() << where << "bold wrong";
+        if (got.attrs.reverse != (bg != 0))
+            return ::testing::AssertionFailure() << where << "reverse wrong";
         return ::testing::AssertionSuccess();
     }
     int got_bg = vt.decode(got.bg, false, false, mode);
-    if (got_bg != bg) return ::testing::AssertionFailure() << where << "background " << got_bg << " for " << bg;
+    if (got_bg != bg)
+        return ::testing::AssertionFailure() << where << "background " << got_bg << " for " << bg;
     if (!blank) {
         int got_fg = vt.decode(got.fg, true, got.attrs.bold, mode);
-        if (got_fg != fg) return ::testing::AssertionFailure() << where << "foreground " << got_fg << " for " << fg;
+        if (got_fg != fg)
+            return ::testing::AssertionFailure()
+                   << where << "foreground " << got_fg << " for " << fg;
     }
     return ::testing::AssertionSuccess();
 }
 
 // The whole emulator screen: the frame at the origin, blank around it.
-::testing::AssertionResult shows(const Vt& vt, const Frame& f, bool phase, ColorMode mode, bool utf8 = true,
-                                 int ox = 0, int oy = 0) {
+::testing::AssertionResult shows(const Vt& vt, const Frame& f, bool phase, ColorMode mode,
+                                 bool utf8 = true, int ox = 0, int oy = 0)
+{
     for (int row = 0; row < vt.rows(); ++row) {
         for (int col = 0; col < vt.cols(); ++col) {
             int x = col - ox, y = row - oy;
             if (x >= 0 && x < pc::screen_cols && y >= 0 && y < pc::screen_rows) {
-                auto r = shows_cell(vt, col, row, f[static_cast<std::size_t>(y * pc::screen_cols + x)], phase, mode,
-                                    utf8);
-                if (!r) return r;
+                auto r =
+                    shows_cell(vt, col, row, f[static_cast<std::size_t>(y * pc::screen_cols + x)],
+                               phase, mode, utf8);
+                if (!r)
+                    return r;
                 continue;
             }
             VTermScreenCell c = vt.cell(col, row);
             if (vt.ch(col, row) != U' ' || !VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
-                return ::testing::AssertionFailure() << "outside the screen at " << col << "," << row
-                                                     << " not the terminal's blank";
+                return ::testing::AssertionFailure() << "outside the screen at " << col << ","
+                                                     << row << " not the terminal's blank";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-Frame random_frame(std::mt19937& rng) {
+Frame random_frame(std::mt19937& rng)
+{
     Frame f;
-    for (Cell& c : f) c = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+    for (Cell& c : f)
+        c = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
     return f;
 }
 
 // Art-like rows: runs of 4 to 12 cells of one colour, in blocks, shades and
 // blanks, now and then blinking.
-std::vector<Cell> art_picture(int lines, std::mt19937& rng) {
+std::vector<Cell> art_picture(int lines, std::mt19937& rng)
+{
     static constexpr pc::byte glyphs[] = {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF, 0x20, 0xFE};
     std::vector<Cell> p(static_cast<std::size_t>(lines * pc::screen_cols));
     std::size_t i = 0;
     while (i < p.size()) {
         auto run = static_cast<std::size_t>(4 + rng() % 9);
-        Cell c{glyphs[rng() % std::size(glyphs)], static_cast<pc::byte>(rng() % 128 | (rng() % 16 == 0 ? 0x80 : 0))};
-        for (std::size_t j = 0; j < run && i < p.size(); ++j) p[i++] = c;
+        Cell c{glyphs[rng() % std::size(glyphs)],
+               static_cast<pc::byte>(rng() % 128 | (rng() % 16 == 0 ? 0x80 : 0))};
+        for (std::size_t j = 0; j < run && i < p.size(); ++j)
+            p[i++] = c;
     }
     return p;
 }
 
-Frame window(const std::vector<Cell>& picture, int top) {
+Frame window(const std::vector<Cell>& picture, int top)
+{
     Frame f;
     std::copy_n(picture.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
     return f;
 }
 
-std::string render(Renderer& r, const Frame& f, bool phase = true) {
+std::string render(Renderer& r, const Frame& f, bool phase = true)
+{
     std::string out;
     r.render(f, phase, out);
     return out;
 }
 
-constexpr ColorMode all_modes[] = {ColorMode::truecolor, ColorMode::c256, ColorMode::c16, ColorMode::c8,
-                                   ColorMode::none};
+constexpr ColorMode all_modes[] = {ColorMode::truecolor, ColorMode::c256, ColorMode::c16,
+                                   ColorMode::c8, ColorMode::none};
 
 // ---- frames on the emulator --------------------------------------------------
 
-TEST(Render, RandomFramesAndTheirChangesInEveryMode) {
+TEST(Render, RandomFramesAndTheirChangesInEveryMode)
+{
     for (ColorMode mode : all_modes) {
         for (auto [utf8, bce] : {std::pair{true, false}, {false, false}, {true, true}}) {
-            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii") + (bce ? " bce" : ""));
+            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii") +
+                         (bce ? " bce" : ""));
             std::mt19937 rng(static_cast<unsigned>(mode) * 7 + utf8);
             Vt vt(80, 25, utf8, bce);
             Renderer r(mode, utf8, {bce, true});
@@ -288,9 +326,11 @@ TEST(Render, RandomFramesAndTheirChangesInEveryMode) {
                     std::size_t at = rng() % pc::screen_cells;
                     std::size_t len = 1 + rng() % 6;
                     Cell c{static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
-                    for (std::size_t j = at; j < at + len && j < f.size(); ++j) f[j] = c;
+                    for (std::size_t j = at; j < at + len && j < f.size(); ++j)
+                        f[j] = c;
                 }
-                if (step % 7 == 3) phase = !phase;
+                if (step % 7 == 3)
+                    phase = !phase;
                 vt.feed(render(r, f, phase));
                 ASSERT_TRUE(shows(vt, f, phase, mode, utf8)) << "step " << step;
             }
@@ -298,9 +338,11 @@ TEST(Render, RandomFramesAndTheirChangesInEveryMode) {
     }
 }
 
-TEST(Render, EveryCharacterCodeIsItsGlyph) {
+TEST(Render, EveryCharacterCodeIsItsGlyph)
+{
     Frame f;
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = {static_cast<pc::byte>(i), static_cast<pc::byte>(0x07 + i / 256)};
+    for (std::size_t i = 0; i < f.size(); ++i)
+        f[i] = {static_cast<pc::byte>(i), static_cast<pc::byte>(0x07 + i / 256)};
     for (bool utf8 : {true, false}) {
         Vt vt(80, 25, utf8);
         Renderer r(ColorMode::c16, utf8);
@@ -309,7 +351,8 @@ TEST(Render, EveryCharacterCodeIsItsGlyph) {
     }
 }
 
-TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
+TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows)
+{
     std::mt19937 rng(11);
     const std::vector<Cell> picture = art_picture(130, rng);
     struct Case {
@@ -326,8 +369,8 @@ TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
     // clang-format on
     for (ColorMode mode : {ColorMode::c256, ColorMode::truecolor, ColorMode::c8}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(mode_name(mode)) + " shift " + std::to_string(c.shift) + " in " +
-                         std::to_string(c.term_cols) + "x" + std::to_string(c.term_rows));
+            SCOPED_TRACE(std::string(mode_name(mode)) + " shift " + std::to_string(c.shift) +
+                         " in " + std::to_string(c.term_cols) + "x" + std::to_string(c.term_rows));
             Vt vt(c.term_cols, c.term_rows);
             Renderer r(mode, true);
             r.set_geometry(c.term_cols, c.term_rows, c.ox, c.oy);
@@ -365,19 +408,24 @@ TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows) {
 // with a run of blanks between, then blanks to the end of the row in the
 // background of the stretch of rows they are in (black or not); now and
 // then a row of blanks only or one written to its last column.
-std::vector<Cell> text_picture(int lines, std::mt19937& rng) {
+std::vector<Cell> text_picture(int lines, std::mt19937& rng)
+{
     std::vector<Cell> p(static_cast<std::size_t>(lines * pc::screen_cols));
     pc::byte bg = 0;
     for (int y = 0; y < lines; ++y) {
-        if (rng() % 6 == 0) bg = static_cast<pc::byte>(rng() % 8);
+        if (rng() % 6 == 0)
+            bg = static_cast<pc::byte>(rng() % 8);
         Cell* row = &p[static_cast<std::size_t>(y * pc::screen_cols)];
-        const int end = rng() % 5 == 0 ? 0 : rng() % 7 == 0 ? pc::screen_cols : static_cast<int>(rng() % 60);
+        const int end = rng() % 5 == 0   ? 0
+                        : rng() % 7 == 0 ? pc::screen_cols
+                                         : static_cast<int>(rng() % 60);
         const int gap = rng() % 3 == 0 ? static_cast<int>(rng() % 30) : end;
         const int gap_end = gap + 5 + static_cast<int>(rng() % 25);
         for (int x = 0; x < pc::screen_cols; ++x) {
             const pc::byte attr = static_cast<pc::byte>(bg << 4 | (x / 9 % 3 == 2 ? 0x0E : 0x07));
             if (x >= end || (x >= gap && x < gap_end))
-                row[x] = {static_cast<pc::byte>(rng() % 9 == 0 ? 0x00 : ' '), static_cast<pc::byte>(bg << 4 | rng() % 16)};
+                row[x] = {static_cast<pc::byte>(rng() % 9 == 0 ? 0x00 : ' '),
+                          static_cast<pc::byte>(bg << 4 | rng() % 16)};
             else if (rng() % 6 == 0)
                 row[x] = {' ', attr};
             else
@@ -392,20 +440,23 @@ std::vector<Cell> text_picture(int lines, std::mt19937& rng) {
 // terminals that erase in the pen's background and on ones that do not, and
 // on terminals wider than the screen, where erasing to the end of a row
 // would reach past it.
-TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce) {
+TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce)
+{
     struct Geometry {
         int cols, rows, ox, oy;
     };
-    const Geometry geometries[] = {{80, 25, 0, 0}, {100, 30, 10, 3}, {90, 25, 0, 0}, {80, 29, 0, 4}};
+    const Geometry geometries[] = {
+        {80, 25, 0, 0}, {100, 30, 10, 3}, {90, 25, 0, 0}, {80, 29, 0, 4}};
     const int moves[] = {1, 1, 1, 1, 1, 2, 1, 1, 3, -1, -1, -1, 5, -2, -1, 1, 1, 24, -7, 1};
     for (ColorMode mode : all_modes) {
         for (bool bce : {true, false}) {
             for (bool scroll_region : {true, false}) {
                 for (const Geometry& g : geometries) {
-                    if (!scroll_region && g.cols != 80) continue;
+                    if (!scroll_region && g.cols != 80)
+                        continue;
                     SCOPED_TRACE(std::string(mode_name(mode)) + (bce ? " bce" : " no bce") +
-                                 (scroll_region ? "" : " no csr") + " in " + std::to_string(g.cols) + "x" +
-                                 std::to_string(g.rows));
+                                 (scroll_region ? "" : " no csr") + " in " +
+                                 std::to_string(g.cols) + "x" + std::to_string(g.rows));
                     std::mt19937 rng(static_cast<unsigned>(mode) * 31 + bce * 2 + g.cols);
                     const std::vector<Cell> picture = text_picture(120, rng);
                     Vt vt(g.cols, g.rows, true, bce);
@@ -418,10 +469,12 @@ TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce) {
                         // Now and then a few cells change besides.
                         if (step % 4 == 3)
                             for (int i = 0; i < 6; ++i)
-                                f[rng() % f.size()] = {static_cast<pc::byte>(rng() % 3 == 0 ? ' ' : rng()),
-                                                       static_cast<pc::byte>(rng())};
+                                f[rng() % f.size()] = {
+                                    static_cast<pc::byte>(rng() % 3 == 0 ? ' ' : rng()),
+                                    static_cast<pc::byte>(rng())};
                         vt.feed(render(r, f));
-                        ASSERT_TRUE(shows(vt, f, true, mode, true, g.ox, g.oy)) << "step " << step << " line " << top;
+                        ASSERT_TRUE(shows(vt, f, true, mode, true, g.ox, g.oy))
+                            << "step " << step << " line " << top;
                     }
                 }
             }
@@ -429,12 +482,67 @@ TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce) {
     }
 }
 
+// The bytes of one scroll by a row of text: what comes in after the text
+// is left to the erase where the terminal erases in the pen's background
+// (bce) and our screen reaches its right edge; on a wider terminal the rows
+// are erased in its own colours and the blanks go by ECH, never by EL, which
+// would reach past our 80 columns; without bce the blanks are written.
+TEST(Render, ScrolledTextRowSendsOnlyWhatTheErasedRowLacks)
+{
+    const std::string spaces(75, ' ');
+    struct Case {
+        int bg;
+        bool bce;
+        int width;
+        std::string bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, true, 80, "\x1b" "D\rHello"},
+        {1, true, 80, "\x1b" "D\rHello"},
+        {0, true, 100, "\x1b[49m\x1b" "D\r\x1b[40mHello\x1b[75X"},
+        {1, true, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello\x1b[75X"},
+        {0, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 80, "\x1b" "D\rHello" + spaces},
+        {1, false, 100, "\x1b[49m\x1b" "D\r\x1b[44mHello" + spaces},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE("background " + std::to_string(c.bg) + (c.bce ? " bce" : " no bce") + " in " +
+                     std::to_string(c.width) + " columns");
+        const auto row = [&](Frame& f, int r, const std::string& text) {
+            for (int x = 0; x < pc::screen_cols; ++x) {
+                const auto ch =
+                    static_cast<pc::byte>(x < static_cast<int>(text.size()) ? text[x] : ' ');
+                f[static_cast<std::size_t>(r * pc::screen_cols + x)] = {
+                    ch, static_cast<pc::byte>(c.bg << 4 | 7)};
+            }
+        };
+        Frame before, after;
+        for (int r = 0; r < pc::screen_rows; ++r)
+            row(before, r, "line " + std::to_string(r));
+        for (int r = 0; r + 1 < pc::screen_rows; ++r)
+            row(after, r, "line " + std::to_string(r + 1));
+        row(after, pc::screen_rows - 1, "Hello");
+        Vt vt(c.width, 25, true, c.bce);
+        Renderer r(ColorMode::c16, true, {c.bce, true});
+        r.set_geometry(c.width, 25, 0, 0);
+        vt.feed(render(r, before));
+        const std::string bytes = render(r, after);
+        EXPECT_EQ(bytes, c.bytes);
+        vt.feed(bytes);
+        EXPECT_TRUE(shows(vt, after, true, ColorMode::c16));
+    }
+}
+
 // The emulator without bce catches a renderer that counts on it.
-TEST(Render, ErasingInThePensBackgroundShowsWrongWithoutBce) {
+TEST(Render, ErasingInThePensBackgroundShowsWrongWithoutBce)
+{
     Frame before, after;
     before.fill({' ', 0x17});
     after.fill({' ', 0x17});
-    for (int x = 0; x < 10; ++x) before[24 * 80 + x] = after[23 * 80 + x] = {'t', 0x1F};
+    for (int x = 0; x < 10; ++x)
+        before[24 * 80 + x] = after[23 * 80 + x] = {'t', 0x1F};
     Vt vt(80, 25, true, false);
     Renderer r(ColorMode::c256, true, {true, true});
     vt.feed(render(r, before));
@@ -442,13 +550,15 @@ TEST(Render, ErasingInThePensBackgroundShowsWrongWithoutBce) {
     EXPECT_FALSE(shows(vt, after, true, ColorMode::c256));
 }
 
-TEST(Render, UnchangedFrameSendsNothing) {
+TEST(Render, UnchangedFrameSendsNothing)
+{
     std::mt19937 rng(3);
     for (ColorMode mode : all_modes) {
         SCOPED_TRACE(mode_name(mode));
         Renderer r(mode, true);
         Frame f = random_frame(rng);
-        for (Cell& c : f) c.attr &= 0x7F;
+        for (Cell& c : f)
+            c.attr &= 0x7F;
         ASSERT_FALSE(render(r, f).empty());
         EXPECT_EQ(render(r, f), "");
         // Nothing blinks, so the other blink phase looks the same.
@@ -464,7 +574,8 @@ TEST(Render, UnchangedFrameSendsNothing) {
     }
 }
 
-TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
+TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase)
+{
     Frame f;
     f.fill({' ', 0x07});
     // Blinking glyphs over several backgrounds, one blinking blank, and a
@@ -486,7 +597,8 @@ TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
     }
 }
 
-TEST(Render, OriginInALargerTerminal) {
+TEST(Render, OriginInALargerTerminal)
+{
     std::mt19937 rng(5);
     const std::vector<Cell> picture = art_picture(60, rng);
     Vt vt(120, 40);
@@ -506,19 +618,24 @@ TEST(Render, OriginInALargerTerminal) {
     // clang-format on
     int ox = -1, oy = -1;
     for (const Step& s : steps) {
-        if (s.ox != ox || s.oy != oy) r.set_geometry(120, 40, ox = s.ox, oy = s.oy);
+        if (s.ox != ox || s.oy != oy)
+            r.set_geometry(120, 40, ox = s.ox, oy = s.oy);
         Frame f = window(picture, s.top);
-        for (int i = 0; i < 30; ++i) f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
+        for (int i = 0; i < 30; ++i)
+            f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
         vt.feed(render(r, f));
-        ASSERT_TRUE(shows(vt, f, true, ColorMode::c256, true, ox, oy)) << "at " << ox << "," << oy << " line " << s.top;
+        ASSERT_TRUE(shows(vt, f, true, ColorMode::c256, true, ox, oy))
+            << "at " << ox << "," << oy << " line " << s.top;
     }
 }
 
-TEST(Render, TooSmallTerminalGetsNothingUntilItFits) {
+TEST(Render, TooSmallTerminalGetsNothingUntilItFits)
+{
     std::mt19937 rng(9);
     Frame f = random_frame(rng);
     Renderer r(ColorMode::c16, true);
-    const std::array<int, 4> small[] = {{79, 25, 0, 0}, {80, 24, 0, 0}, {100, 30, 21, 0}, {100, 30, 0, 6}};
+    const std::array<int, 4> small[] = {
+        {79, 25, 0, 0}, {80, 24, 0, 0}, {100, 30, 21, 0}, {100, 30, 0, 6}};
     for (auto [cols, rows, ox, oy] : small) {
         r.set_geometry(cols, rows, ox, oy);
         EXPECT_FALSE(r.fits());
@@ -534,7 +651,8 @@ TEST(Render, TooSmallTerminalGetsNothingUntilItFits) {
 // A terminal smaller than the screen shows its top left part, cut, and the
 // rows below that part (the I/O side's notice) are never touched, even as
 // the picture scrolls.
-TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
+TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone)
+{
     std::mt19937 rng(11);
     const std::vector<Cell> picture = art_picture(60, rng);
     struct Size {
@@ -545,37 +663,45 @@ TEST(Render, CutToASmallerTerminalLeavingTheRowsBelowAlone) {
                           {100, 30, 80, 25}};
     // clang-format on
     const int tops[] = {0, 1, 2, 5, 4, 3, 3, 9, 30, 29, 35};
-    for (const Size& z : sizes) {
-        Vt vt(z.cols, z.rows);
-        Renderer r(ColorMode::c256, true);
-        r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
-        ASSERT_TRUE(r.fits());
-        for (int top : tops) {
-            Frame f = window(picture, top);
-            for (int i = 0; i < 20; ++i) f[rng() % f.size()] = {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng())};
-            vt.feed(render(r, f));
-            // What the I/O side keeps below, written after the first frame's
-            // clear and never again.
-            if (top == 0)
-                for (int row = z.shown_rows; row < z.rows; ++row)
-                    vt.feed("\x1b[" + std::to_string(row + 1) + "HNOTICE");
-            for (int row = 0; row < z.rows; ++row)
-                for (int col = 0; col < z.cols; ++col) {
-                    if (row < z.shown_rows && col < z.shown_cols) {
-                        ASSERT_TRUE(shows_cell(vt, col, row, f[static_cast<std::size_t>(row * pc::screen_cols + col)],
-                                               true, ColorMode::c256, true))
-                            << z.cols << "x" << z.rows << " line " << top;
-                    } else if (row >= z.shown_rows) {
-                        const std::uint32_t want = col < 6 ? static_cast<std::uint32_t>("NOTICE"[col]) : U' ';
-                        ASSERT_EQ(vt.ch(col, row), want) << z.cols << "x" << z.rows << " line " << top << " at "
-                                                         << col << "," << row;
+    for (const Size& z : sizes)
+        for (bool bce : {false, true}) {
+            SCOPED_TRACE(bce ? "bce" : "no bce");
+            Vt vt(z.cols, z.rows, true, bce);
+            Renderer r(ColorMode::c256, true, {bce, true});
+            r.set_geometry(z.cols, z.rows, 0, 0, z.shown_cols, z.shown_rows);
+            ASSERT_TRUE(r.fits());
+            for (int top : tops) {
+                Frame f = window(picture, top);
+                for (int i = 0; i < 20; ++i)
+                    f[rng() % f.size()] = {static_cast<pc::byte>(rng()),
+                                           static_cast<pc::byte>(rng())};
+                vt.feed(render(r, f));
+                // What the I/O side keeps below, written after the first frame's
+                // clear and never again.
+                if (top == 0)
+                    for (int row = z.shown_rows; row < z.rows; ++row)
+                        vt.feed("\x1b[" + std::to_string(row + 1) + "HNOTICE");
+                for (int row = 0; row < z.rows; ++row)
+                    for (int col = 0; col < z.cols; ++col) {
+                        if (row < z.shown_rows && col < z.shown_cols) {
+                            ASSERT_TRUE(
+                                shows_cell(vt, col, row,
+                                           f[static_cast<std::size_t>(row * pc::screen_cols + col)],
+                                           true, ColorMode::c256, true))
+                                << z.cols << "x" << z.rows << " line " << top;
+                        } else if (row >= z.shown_rows) {
+                            const std::uint32_t want =
+                                col < 6 ? static_cast<std::uint32_t>("NOTICE"[col]) : U' ';
+                            ASSERT_EQ(vt.ch(col, row), want) << z.cols << "x" << z.rows << " line "
+                                                             << top << " at " << col << "," << row;
+                        }
                     }
-                }
+            }
         }
-    }
 }
 
-TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows) {
+TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows)
+{
     std::mt19937 rng(13);
     Vt vt(80, 25);
     Renderer r(ColorMode::truecolor, true);
@@ -587,7 +713,8 @@ TEST(Render, InvalidateRepaintsOverAnythingTheTerminalShows) {
     EXPECT_TRUE(shows(vt, f, true, ColorMode::truecolor));
 }
 
-TEST(Render, ResetLeavesTheWholeTerminalScrolling) {
+TEST(Render, ResetLeavesTheWholeTerminalScrolling)
+{
     // Our scroll region covers rows 3..27 of 30; after reset a line feed at
     // the bottom must scroll the whole terminal again.
     std::mt19937 rng(17);
@@ -600,7 +727,9 @@ TEST(Render, ResetLeavesTheWholeTerminalScrolling) {
     std::string out;
     r.reset(out);
     vt.feed(out);
-    vt.feed("\x1b[1;1HZ\x1b[30;1H\x1b" "D");
+    vt.feed(
+        "\x1b[1;1HZ\x1b[30;1H\x1b"
+        "D");
     EXPECT_NE(vt.ch(0, 0), U'Z');
     VTermScreenCell c = vt.cell(5, 29);
     EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) << "the pen was not reset";
@@ -608,7 +737,8 @@ TEST(Render, ResetLeavesTheWholeTerminalScrolling) {
 
 // ---- colours -------------------------------------------------------------
 
-TEST(Colours, SgrForEveryAttributeAndMode) {
+TEST(Colours, SgrForEveryAttributeAndMode)
+{
     for (ColorMode mode : all_modes) {
         for (int a = 0; a < 256; ++a) {
             auto attr = static_cast<pc::byte>(a);
@@ -616,7 +746,8 @@ TEST(Colours, SgrForEveryAttributeAndMode) {
             // Whatever the pen was, the sequence sets it whole.
             vt.feed("\x1b[1;5;7;33;41m" + pc::term::sgr_for(attr, mode, false) + "X" +
                     pc::term::sgr_for(attr, mode, true) + "Y");
-            ASSERT_TRUE(shows_cell(vt, 0, 0, {'X', static_cast<pc::byte>(attr & 0x7F)}, true, mode, true))
+            ASSERT_TRUE(
+                shows_cell(vt, 0, 0, {'X', static_cast<pc::byte>(attr & 0x7F)}, true, mode, true))
                 << "attribute " << a;
             VTermScreenCell x = vt.cell(0, 0), y = vt.cell(1, 0);
             EXPECT_EQ(y.attrs.blink, (attr & 0x80) != 0) << mode_name(mode) << " " << a;
@@ -627,7 +758,8 @@ TEST(Colours, SgrForEveryAttributeAndMode) {
     }
 }
 
-TEST(Colours, Nearest256) {
+TEST(Colours, Nearest256)
+{
     using pc::term::Rgb;
     struct Case {
         Rgb c;
@@ -648,10 +780,12 @@ TEST(Colours, Nearest256) {
     for (const Case& c : cases)
         EXPECT_EQ(pc::term::xterm256_nearest(c.c, c.with_base), c.index)
             << int(c.c.r) << "," << int(c.c.g) << "," << int(c.c.b);
-    for (int i = 16; i < 256; ++i) EXPECT_EQ(pc::term::xterm256_nearest(pc::term::xterm256_rgb(i), true), i);
+    for (int i = 16; i < 256; ++i)
+        EXPECT_EQ(pc::term::xterm256_nearest(pc::term::xterm256_rgb(i), true), i);
 }
 
-TEST(Colours, LocaleCharacterSet) {
+TEST(Colours, LocaleCharacterSet)
+{
     struct Case {
         const char *all, *ctype, *lang;
         bool utf8;
@@ -671,20 +805,26 @@ TEST(Colours, LocaleCharacterSet) {
     // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(pc::term::locale_is_utf8(c.all, c.ctype, c.lang), c.utf8)
-            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+            << (c.lang ? c.lang : "-");
 }
 
 // ---- the character set -------------------------------------------------------
 
-char32_t decode_utf8(std::string_view s) {
+char32_t decode_utf8(std::string_view s)
+{
     auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-    if (s.size() == 1 && b(0) < 0x80) return b(0);
-    if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3 && (b(0) & 0xF0) == 0xE0) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    if (s.size() == 1 && b(0) < 0x80)
+        return b(0);
+    if (s.size() == 2 && (b(0) & 0xE0) == 0xC0)
+        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (s.size() == 3 && (b(0) & 0xF0) == 0xE0)
+        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
     return 0xFFFFFFFF;
 }
 
-TEST(Cp437, KnownGlyphs) {
+TEST(Cp437, KnownGlyphs)
+{
     // clang-format off
     const std::pair<int, char32_t> cases[] = {
         {0x00, U' '}, {0x01, U'\u263A'}, {0x02, U'\u263B'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'},
@@ -695,10 +835,12 @@ TEST(Cp437, KnownGlyphs) {
         {0xF9, U'\u2219'}, {0xFA, U'\u00B7'}, {0xFB, U'\u221A'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
     };
     // clang-format on
-    for (auto [code, cp] : cases) EXPECT_EQ(pc::term::cp437_to_unicode(static_cast<pc::byte>(code)), cp) << code;
+    for (auto [code, cp] : cases)
+        EXPECT_EQ(pc::term::cp437_to_unicode(static_cast<pc::byte>(code)), cp) << code;
 }
 
-TEST(Cp437, RoundTripAndUtf8Spelling) {
+TEST(Cp437, RoundTripAndUtf8Spelling)
+{
     for (int c = 1; c < 256; ++c) {
         auto ch = static_cast<pc::byte>(c);
         char32_t cp = pc::term::cp437_to_unicode(ch);
@@ -709,7 +851,8 @@ TEST(Cp437, RoundTripAndUtf8Spelling) {
     EXPECT_EQ(pc::term::glyph_utf8(0), " ");
 }
 
-TEST(Cp437, TypedTextToCharacterCodes) {
+TEST(Cp437, TypedTextToCharacterCodes)
+{
     // clang-format off
     const std::pair<char32_t, int> cases[] = {
         {U'a', 'a'}, {U'\r', 13}, {U'\x1b', 27}, {U'\u263A', 1}, {U'\u2302', 0x7F},
@@ -718,10 +861,12 @@ TEST(Cp437, TypedTextToCharacterCodes) {
         {U'\U0001F600', -1}, {U'\U0010FFFF', -1},
     };
     // clang-format on
-    for (auto [cp, code] : cases) EXPECT_EQ(pc::term::cp437_from_unicode(cp), code) << std::hex << unsigned(cp);
+    for (auto [cp, code] : cases)
+        EXPECT_EQ(pc::term::cp437_from_unicode(cp), code) << std::hex << unsigned(cp);
 }
 
-TEST(Cp437, AsciiStandIns) {
+TEST(Cp437, AsciiStandIns)
+{
     for (int c = 0; c < 256; ++c) {
         char a = pc::term::glyph_ascii(static_cast<pc::byte>(c));
         EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << c << " gives byte " << int(a);
@@ -736,7 +881,8 @@ TEST(Cp437, AsciiStandIns) {
         {0x00, ' '}, {0xFF, ' '}, {0x10, '>'}, {0x18, '^'},
     };
     // clang-format on
-    for (auto [code, a] : cases) EXPECT_EQ(pc::term::glyph_ascii(static_cast<pc::byte>(code)), a) << std::hex << code;
+    for (auto [code, a] : cases)
+        EXPECT_EQ(pc::term::glyph_ascii(static_cast<pc::byte>(code)), a) << std::hex << code;
 }
 
 }  // namespace

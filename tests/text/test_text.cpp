@@ -41,7 +41,8 @@ TEST_F(Text, CursorRoutinesAddressBytesWithoutChecks)
         {"SETCURSPOS(5, 2)", [] { SETCURSPOS(5, 2); }, 330},
         {"SETCURSPOS(80, 0) is the first cell of row 1", [] { SETCURSPOS(80, 0); }, 160},
         {"SETCURSPOS(0, 1)", [] { SETCURSPOS(0, 1); }, 160},
-        {"SETCURSPOS(255, 255) past the screen", [] { SETCURSPOS(255, 255); }, (255 * 80 + 255) * 2},
+        {"SETCURSPOS(255, 255) past the screen", [] { SETCURSPOS(255, 255); },
+         (255 * 80 + 255) * 2},
         {"SETCURS takes any offset", [] { SETCURS(0xFFFF); }, 0xFFFF},
         {"PCHAR at column 79 of row 3 goes to row 4",
          [] {
@@ -49,14 +50,54 @@ TEST_F(Text, CursorRoutinesAddressBytesWithoutChecks)
              PCHAR('x');
          },
          4 * 80 * 2},
-        {"PUT steps one byte", [] { SETCURS(10); PUT(1); }, 11},
-        {"MOV2CHAR on an odd cursor", [] { SETCURS(331); MOV2CHAR(); }, 330},
-        {"MOV2CHAR on an even cursor", [] { SETCURS(330); MOV2CHAR(); }, 330},
-        {"MOV2COL on an even cursor", [] { SETCURS(330); MOV2COL(); }, 331},
-        {"MOV2COL on an odd cursor", [] { SETCURS(331); MOV2COL(); }, 331},
-        {"BLOCK leaves the cursor", [] { SETCURS(42); BLOCK(10, 2, '#'); }, 42},
-        {"CLRTXTSCR leaves the cursor", [] { SETCURS(42); CLRTXTSCR(0, 0); }, 42},
-        {"PCHAR wraps at the end of video memory", [] { SETCURS(0xFFFF); PCHAR('w'); }, 1},
+        {"PUT steps one byte",
+         [] {
+             SETCURS(10);
+             PUT(1);
+         },
+         11},
+        {"MOV2CHAR on an odd cursor",
+         [] {
+             SETCURS(331);
+             MOV2CHAR();
+         },
+         330},
+        {"MOV2CHAR on an even cursor",
+         [] {
+             SETCURS(330);
+             MOV2CHAR();
+         },
+         330},
+        {"MOV2COL on an even cursor",
+         [] {
+             SETCURS(330);
+             MOV2COL();
+         },
+         331},
+        {"MOV2COL on an odd cursor",
+         [] {
+             SETCURS(331);
+             MOV2COL();
+         },
+         331},
+        {"BLOCK leaves the cursor",
+         [] {
+             SETCURS(42);
+             BLOCK(10, 2, '#');
+         },
+         42},
+        {"CLRTXTSCR leaves the cursor",
+         [] {
+             SETCURS(42);
+             CLRTXTSCR(0, 0);
+         },
+         42},
+        {"PCHAR wraps at the end of video memory",
+         [] {
+             SETCURS(0xFFFF);
+             PCHAR('w');
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +307,7 @@ TEST_F(Text, ScankeyTakesOneKeystrokeAndGivesItsScanCode)
         byte want;
     };
     const Case cases[] = {
-        {"Esc", keys::Esc, 1},     {"Enter", keys::Enter, 28}, {"Up", keys::Up, 72},
+        {"Esc", keys::Esc, 1},         {"Enter", keys::Enter, 28},    {"Up", keys::Up, 72},
         {"Page Down", keys::PgDn, 81}, {"a", pc::ascii_key('a'), 30}, {"Z", pc::ascii_key('Z'), 44},
         {"F12", keys::f(12), 134},
     };

@@ -93,8 +93,8 @@ public:
     // stop there with status 1.
     Run show() const
     {
-        return run({"--pack", folder().string()}, "</dev/null >'" + (dir_ / "stdout").string() + "'",
-                   PAKSHOW_BIN);
+        return run({"--pack", folder().string()},
+                   "</dev/null >'" + (dir_ / "stdout").string() + "'", PAKSHOW_BIN);
     }
     Run build() const { return run({folder().string(), output().string()}); }
     fs::path output() const { return dir_ / "tables.cpp"; }
@@ -234,8 +234,8 @@ TEST_P(BadCatalogTest, StopsTheBuildNamingFileLineAndProblem)
 
     const auto r = p.build();
     EXPECT_EQ(r.status, 1);
-    const auto where = (p.folder() / "CATALOG.TXT").string() + ":" + std::to_string(c.line) +
-                       ": error: ";
+    const auto where =
+        (p.folder() / "CATALOG.TXT").string() + ":" + std::to_string(c.line) + ": error: ";
     EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     // The old tables stay as they were: older than the catalogue, so the
@@ -319,21 +319,20 @@ TEST_P(MenuTest, AcceptsTheImageAndEditorMetadataOnly)
         EXPECT_EQ(tables.find("0x53, 0x41, 0x55"), std::string::npos);
     } else {
         EXPECT_EQ(r.status, 1);
-        const auto where = (p.folder() / "MENU.BIN").string() + ": error: " +
-                           std::to_string(menu.size()) + " bytes";
+        const auto where = (p.folder() / "MENU.BIN").string() +
+                           ": error: " + std::to_string(menu.size()) + " bytes";
         EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(p.output()));
         expect_pakshow_agrees(p);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pakgen, MenuTest, ::testing::ValuesIn(menu_cases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* s = info.param.what; *s; ++s)
-                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pakgen, MenuTest, ::testing::ValuesIn(menu_cases), [](const auto& info) {
+    std::string n;
+    for (const char* s = info.param.what; *s; ++s)
+        n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+    return n;
+});
 
 TEST(Pakgen, MissingFilesOfThePack)
 {
@@ -368,7 +367,7 @@ TEST(Pakgen, MissingArtIsAWarningOnly)
     const auto catalog = joined(good_lines());
     auto art = all_art();
     art.erase(art.begin() + 4, art.begin() + 6);  // E04.ANS and E05.ANS are not there
-    art[0] = "e00.ans";              // found regardless of case, as it is opened
+    art[0] = "e00.ans";                           // found regardless of case, as it is opened
     p.lay(&catalog, &good_menu, art);
     fs::create_directory(p.folder() / "E05.ANS");  // a folder is no art file
 
@@ -408,7 +407,8 @@ TEST(Pakgen, ArtElsewhereBuildsWithoutLookingForIt)
     // Without the option the same bare pack is warned of, once.
     const auto warned = bare.build();
     EXPECT_EQ(warned.status, 0);
-    EXPECT_NE(warned.err.find("warning: none of the 27 art files"), std::string::npos) << warned.err;
+    EXPECT_NE(warned.err.find("warning: none of the 27 art files"), std::string::npos)
+        << warned.err;
     // It is for builds only: --check looks at the art as a pack maker's does.
     EXPECT_EQ(bare.run({"--art-elsewhere", "--check", bare.folder().string()}).status, 2);
 }
@@ -466,13 +466,12 @@ TEST_P(GoodRowTest, BuildsTheRowAsWritten)
     EXPECT_EQ(got[26], "E26     .ANS|Author 26   |Description 26          |E26.ANS");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pakgen, GoodRowTest, ::testing::ValuesIn(good_rows),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* s = info.param.what; *s; ++s)
-                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pakgen, GoodRowTest, ::testing::ValuesIn(good_rows), [](const auto& info) {
+    std::string n;
+    for (const char* s = info.param.what; *s; ++s)
+        n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+    return n;
+});
 
 TEST(Pakgen, DosTextFilesComments)
 {
@@ -481,7 +480,9 @@ TEST(Pakgen, DosTextFilesComments)
     Pack p;
     auto lines = good_lines();
     lines.insert(lines.begin(), {"# a comment", "", "   ", "#A.ANS|not|an entry"});
-    const auto catalog = "\xEF\xBB\xBF" + joined(lines, "\r\n") + "\x1A" "junk|junk";
+    const auto catalog = "\xEF\xBB\xBF" + joined(lines, "\r\n") +
+                         "\x1A"
+                         "junk|junk";
     p.lay(&catalog, &good_menu, all_art());
     const auto r = p.check();
     ASSERT_EQ(r.status, 0) << r.err;
@@ -525,7 +526,6 @@ TEST(PackTables, TestPackCompiledIn)
     ASSERT_GT(bin.size(), 4000u);  // the test pack carries a SAUCE record
     EXPECT_EQ(std::memcmp(MENU, bin.data(), 4000), 0);
 }
-
 
 // ---- what pakgen may write, and what it reads ----
 
@@ -647,7 +647,6 @@ struct SpecialCase {
     const char* message;
 };
 
-// clang-format off
 const SpecialCase special_cases[] = {
     {"FIFO catalogue", "CATALOG.TXT", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
      "not a regular file"},
@@ -664,7 +663,6 @@ const SpecialCase special_cases[] = {
      [](const fs::path& f) { write_all(f, std::string((1 << 20) + 1, ' ')); },
      "larger than 1024 KiB"},
 };
-// clang-format on
 
 void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.what; }
 
@@ -745,8 +743,9 @@ TEST(Pakgen, HostileNamesAndContentNeverReachTheTerminalRaw)
     const auto shown = p.check();
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(valid_utf8_without_controls(shown.out)) << shown.out;
-    EXPECT_EQ(rows(shown.out)[0], "A       .ANS|\xC2\xA2\xC2\xA5\xC2\xA3\xE2\x8C\x82        |[2J"
-                                  "                     |A.ANS");
+    EXPECT_EQ(rows(shown.out)[0],
+              "A       .ANS|\xC2\xA2\xC2\xA5\xC2\xA3\xE2\x8C\x82        |[2J"
+              "                     |A.ANS");
 }
 
 // ---- fields from the art's SAUCE record ----
@@ -763,7 +762,7 @@ std::string art_with(const std::string& title, const std::string& author, int co
 struct StarCase {
     const char* what;
     std::string line;
-    std::string art;  // A.ANS as it stands in the folder; "" for none
+    std::string art;           // A.ANS as it stands in the folder; "" for none
     std::string author, desc;  // as built, before their fill; or the error
     bool ok;
 };
@@ -816,8 +815,8 @@ TEST_P(StarTest, TakesFieldsFromTheRecord)
         return;
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(rows(r.out)[0], "A       .ANS|" + filled(c.author, 12) + "|" + filled(c.desc, 24) +
-                                  "|A.ANS");
+    EXPECT_EQ(rows(r.out)[0],
+              "A       .ANS|" + filled(c.author, 12) + "|" + filled(c.desc, 24) + "|A.ANS");
     const bool star = c.line.find("|*|") != std::string::npos || c.line.ends_with("|*");
     EXPECT_EQ(r.err.find("CATALOG.TXT:1: note: a field taken from the SAUCE record of A.ANS") !=
                   std::string::npos,
@@ -825,13 +824,12 @@ TEST_P(StarTest, TakesFieldsFromTheRecord)
         << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pakgen, StarTest, ::testing::ValuesIn(star_cases),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* s = info.param.what; *s; ++s)
-                                 n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pakgen, StarTest, ::testing::ValuesIn(star_cases), [](const auto& info) {
+    std::string n;
+    for (const char* s = info.param.what; *s; ++s)
+        n += std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_';
+    return n;
+});
 
 TEST(Pakgen, DepfileNamesTheArtWhoseRecordsWereRead)
 {

@@ -66,8 +66,9 @@ Dump cells_of(const fs::path& file)
     for (std::string line; in >> line;) {
         std::array<Cell, 80> cells{};
         for (int x = 0; x < 80; ++x)
-            cells[static_cast<std::size_t>(x)] = {std::stoi(line.substr(4 * x, 2), nullptr, 16),
-                                                  std::stoi(line.substr(4 * x + 2, 2), nullptr, 16)};
+            cells[static_cast<std::size_t>(x)] = {
+                std::stoi(line.substr(4 * x, 2), nullptr, 16),
+                std::stoi(line.substr(4 * x + 2, 2), nullptr, 16)};
         d.lines.push_back(cells);
     }
     return d;
@@ -91,12 +92,14 @@ pc::term::Rgb dot_colour(const Cell& c, const glyphs::GlyphFont& f, int x, int y
 
 // Every pixel of `image` from (left, top) on is the dump's lines first_line
 // and on, drawn at scale; the first difference is reported by cell.
-::testing::AssertionResult draws(const pakcat::RgbImage& image, int left, int top, const Dump& d, int first_line,
-                                 int lines, const glyphs::GlyphFont& f, int scale, bool blink_lit)
+::testing::AssertionResult draws(const pakcat::RgbImage& image, int left, int top, const Dump& d,
+                                 int first_line, int lines, const glyphs::GlyphFont& f, int scale,
+                                 bool blink_lit)
 {
     for (int line = 0; line < lines; ++line)
         for (int col = 0; col < 80; ++col) {
-            const Cell& c = d.lines[static_cast<std::size_t>(first_line + line)][static_cast<std::size_t>(col)];
+            const Cell& c =
+                d.lines[static_cast<std::size_t>(first_line + line)][static_cast<std::size_t>(col)];
             for (int py = 0; py < 16 * scale; ++py)
                 for (int px = 0; px < f.width * scale; ++px) {
                     const pc::term::Rgb want = dot_colour(c, f, px / scale, py / scale, blink_lit);
@@ -104,9 +107,9 @@ pc::term::Rgb dot_colour(const Cell& c, const glyphs::GlyphFont& f, int x, int y
                         image.at(left + col * f.width * scale + px, top + line * 16 * scale + py);
                     if (got[0] != want.r || got[1] != want.g || got[2] != want.b)
                         return ::testing::AssertionFailure()
-                               << "line " << first_line + line << " column " << col << " (attribute " << std::hex
-                               << c.attr << ", character " << c.ch << std::dec << "), dot (" << px << ", " << py
-                               << ")";
+                               << "line " << first_line + line << " column " << col
+                               << " (attribute " << std::hex << c.attr << ", character " << c.ch
+                               << std::dec << "), dot (" << px << ", " << py << ")";
                 }
         }
     return ::testing::AssertionSuccess();
@@ -203,7 +206,8 @@ TEST(PngPicture, ErrorsAreNamedTheRestIsDoneAndNothingHalfWrittenStays)
         std::vector<std::string> said;  // on stderr, each
         std::vector<std::string> made;  // beyond the starting files
     };
-    const std::vector<std::string> start = {"A.ANS", "B.ANS", "plain", "taken/", "taken/B.ANS.png/"};
+    const std::vector<std::string> start = {"A.ANS", "B.ANS", "plain", "taken/",
+                                            "taken/B.ANS.png/"};
     // clang-format off
     const ErrorCase cases[] = {
         // several FILEs into a folder, one of them missing: named, the rest done
@@ -255,7 +259,9 @@ TEST(PngPicture, ErrorsAreNamedTheRestIsDoneAndNothingHalfWrittenStays)
 
         const std::string in = k.stdin_from.empty() ? "/dev/null" : (dir / k.stdin_from).string();
         int status = -1;
-        const std::string said = run(std::string(PAKCAT) + " " + expand(k.args) + " < " + quoted(fs::path(in)) + " 2>&1", &status);
+        const std::string said =
+            run(std::string(PAKCAT) + " " + expand(k.args) + " < " + quoted(fs::path(in)) + " 2>&1",
+                &status);
         EXPECT_EQ(status, k.status) << said;
         for (const std::string& part : k.said)
             EXPECT_NE(said.find(expand(part)), std::string::npos) << said;
@@ -279,7 +285,11 @@ TEST(PngPicture, SignalMidWayLeavesWholePicturesOnly)
     const fs::path dir = scratch();
     std::vector<std::string> args = {PAKCAT, "--png=" + (dir / "out/").string(), "--scale=8"};
     for (int n = 0; n < 8; ++n) {
-        const fs::path copy = dir / ("P" + std::to_string(n) + ".ANS");
+        // Appended, not "P" + ...: g++ 12 at -O3 warns of that falsely.
+        std::string name = "P";
+        name += std::to_string(n);
+        name += ".ANS";
+        const fs::path copy = dir / name;
         fs::copy_file(fs::path(SOURCE_DIR) / "pack/DESCENT.ANS", copy);
         args.push_back(copy.string());
     }
@@ -339,7 +349,8 @@ std::string read_text(const pakcat::RgbImage& im, int left, int top, int row, in
             for (int y = 0; y < 16 && ok; ++y)
                 for (int x = 0; x < 9 && ok; ++x) {
                     const std::uint8_t* p = im.at(x0 + x, y0 + y);
-                    const std::uint8_t*& want = glyphs::vga9.dot(static_cast<std::uint8_t>(ch), x, y) ? ink : paper;
+                    const std::uint8_t*& want =
+                        glyphs::vga9.dot(static_cast<std::uint8_t>(ch), x, y) ? ink : paper;
                     if (want == nullptr)
                         want = p;
                     ok = std::equal(p, p + 3, want);
@@ -364,7 +375,8 @@ std::vector<Entry> catalogue()
         if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos)
             continue;
         const auto bar = line.find('|');
-        entries.push_back({line.substr(0, bar), line.substr(bar + 1, line.find('|', bar + 1) - bar - 1)});
+        entries.push_back(
+            {line.substr(0, bar), line.substr(bar + 1, line.find('|', bar + 1) - bar - 1)});
     }
     return entries;
 }
@@ -373,7 +385,8 @@ std::vector<Entry> catalogue()
 std::string listed(const std::string& name)
 {
     const auto dot = name.find('.');
-    std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::string base = name.substr(0, dot),
+                ext = dot == std::string::npos ? "" : name.substr(dot + 1);
     base.resize(8, ' ');
     ext.resize(3, ' ');
     return base + (dot == std::string::npos ? " " : ".") + ext;
@@ -404,14 +417,17 @@ TEST(ContactSheet, TilesAreTheFirstScreensAndTheMenuHasItsList)
     for (int t = 0; t < 28; ++t) {
         const std::string label = t == 0 ? "menu" : entries[static_cast<std::size_t>(t - 1)].name;
         const int len = static_cast<int>(label.size());
-        EXPECT_EQ(read_text(im, tile_left(t) + tile_w / 2 - len * 9 / 2, tile_top(t) + tile_h + 2, 0, 0, len), label);
+        EXPECT_EQ(read_text(im, tile_left(t) + tile_w / 2 - len * 9 / 2, tile_top(t) + tile_h + 2,
+                            0, 0, len),
+                  label);
     }
 
     // The menu with the first entry chosen: the list from row 16 down, the
     // author beside it, and the rows above the selection empty.
     const int ml = tile_left(0), mt = tile_top(0);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(read_text(im, ml, mt, 16 + i, 7, 12), listed(entries[static_cast<std::size_t>(i)].name));
+        EXPECT_EQ(read_text(im, ml, mt, 16 + i, 7, 12),
+                  listed(entries[static_cast<std::size_t>(i)].name));
     EXPECT_EQ(read_text(im, ml, mt, 12, 7, 12), std::string(12, ' '));
     std::string author = entries[0].author;
     author.resize(12, ' ');
@@ -428,8 +444,8 @@ TEST(ContactSheet, ReducedTilesAreBoxFilteredFullSizeOnes)
     const auto make = [&](int reduce) {
         const fs::path sheet = dir / ("sheet" + std::to_string(reduce) + ".png");
         int status = -1;
-        run(std::string(PAKSHEET) + " --reduce=" + std::to_string(reduce) + " " + quoted(sheet) + " " +
-                quoted(PACK_DIR),
+        run(std::string(PAKSHEET) + " --reduce=" + std::to_string(reduce) + " " + quoted(sheet) +
+                " " + quoted(PACK_DIR),
             &status);
         EXPECT_EQ(status, 0);
         pakcat::RgbImage im;
@@ -451,9 +467,11 @@ TEST(ContactSheet, ReducedTilesAreBoxFilteredFullSizeOnes)
                 for (int k = 0; k < 3; ++k) {
                     unsigned sum = 0, n = 0;
                     for (int by = y * reduce; by < std::min((y + 1) * reduce, tile_h); ++by)
-                        for (int bx = x * reduce; bx < std::min((x + 1) * reduce, tile_w); ++bx, ++n)
+                        for (int bx = x * reduce; bx < std::min((x + 1) * reduce, tile_w);
+                             ++bx, ++n)
                             sum += full.at(tile_left(t) + bx, tile_top(t) + by)[k];
-                    const int left = gap + (t % 4) * (w + gap), top = gap + (t / 4) * (h + label_h + gap);
+                    const int left = gap + (t % 4) * (w + gap),
+                              top = gap + (t / 4) * (h + label_h + gap);
                     wrong += small.at(left + x, top + y)[k] != (sum + n / 2) / n;
                 }
         EXPECT_EQ(wrong, 0);
@@ -475,7 +493,8 @@ TEST(ContactSheet, MissingFileIsAnEmptyTileSayingSo)
     pakcat::RgbImage im;
     ASSERT_EQ(pakcat::read_png(sheet.string(), im), "");
 
-    EXPECT_TRUE(draws(im, tile_left(1), tile_top(1), cells_of(pack / entries[0].name), 0, 25, glyphs::vga9, 1, true));
+    EXPECT_TRUE(draws(im, tile_left(1), tile_top(1), cells_of(pack / entries[0].name), 0, 25,
+                      glyphs::vga9, 1, true));
     // The second entry's tile: black but for its name and the reason, centred.
     const int left = tile_left(2), top = tile_top(2);
     int lit = 0;
@@ -487,7 +506,8 @@ TEST(ContactSheet, MissingFileIsAnEmptyTileSayingSo)
     const int col0 = (tile_w / 2 - static_cast<int>(said.size()) * 9 / 2);
     // read_text works in cells from the tile's corner; the note is placed by
     // pixels, so read it from a corner of its own.
-    EXPECT_EQ(read_text(im, left + col0, top + tile_h / 2, 0, 0, static_cast<int>(said.size())), said);
+    EXPECT_EQ(read_text(im, left + col0, top + tile_h / 2, 0, 0, static_cast<int>(said.size())),
+              said);
     fs::remove_all(dir);
 }
 
@@ -498,7 +518,8 @@ TEST(ContactSheet, CheckSaysWhetherTheCommittedSheetIsCurrent)
     int status = -1;
     run(std::string(PAKSHEET) + " " + quoted(sheet) + " " + quoted(PACK_DIR), &status);
     ASSERT_EQ(status, 0);
-    run(std::string(PAKSHEET) + " --check " + quoted(sheet) + " " + quoted(PACK_DIR) + " 2>&1", &status);
+    run(std::string(PAKSHEET) + " --check " + quoted(sheet) + " " + quoted(PACK_DIR) + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0);
     // The same pixels written another way are still current: bytes differ,
     // pixels do not.
@@ -506,13 +527,15 @@ TEST(ContactSheet, CheckSaysWhetherTheCommittedSheetIsCurrent)
     run("convert " + quoted(sheet) + " -quality 00 " + quoted(other), &status);
     ASSERT_EQ(status, 0);
     ASSERT_NE(fs::file_size(other), fs::file_size(sheet));
-    run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1", &status);
+    run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0);
     // One pixel changed is not.
     run("convert " + quoted(sheet) + " -fill red -draw 'point 100,100' " + quoted(other), &status);
     ASSERT_EQ(status, 0);
     const std::string said =
-        run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1", &status);
+        run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1",
+            &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(said.find("(100, 100)"), std::string::npos) << said;
     fs::remove_all(dir);

@@ -42,10 +42,7 @@ bool load_piece(const std::string& name)
     return true;
 }
 
-const Word& cell(int line, int col)
-{
-    return SCREEN[line / 25][col][line % 25];
-}
+const Word& cell(int line, int col) { return SCREEN[line / 25][col][line % 25]; }
 
 std::string text_at(int line, int col, std::size_t len)
 {
@@ -131,7 +128,8 @@ TEST(DemoPack, MarksStandWhereTheWritingPutsThem)
         ASSERT_TRUE(load_piece(row.name));
         EXPECT_EQ(text_at(row.line, row.col, row.text.size()), row.text);
         for (std::size_t i = 0; i < row.text.size(); ++i)
-            EXPECT_EQ(cell(row.line, row.col + static_cast<int>(i)).col, row.attrib) << "column " << row.col + i;
+            EXPECT_EQ(cell(row.line, row.col + static_cast<int>(i)).col, row.attrib)
+                << "column " << row.col + i;
     }
 }
 

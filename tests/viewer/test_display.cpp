@@ -14,9 +14,9 @@
 #include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "services/services.h"
+#include "tests/viewer/load_bytes.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
-#include "tests/viewer/load_bytes.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ std::string labelled_picture(int last)
     std::string out;
     for (int line = 0; line <= last; ++line) {
         char label[32];
-        std::snprintf(label, sizeof label, "\x1b[%d;%dmL%03d", 30 + line % 8, 40 + line / 8 % 8, line);
+        std::snprintf(label, sizeof label, "\x1b[%d;%dmL%03d", 30 + line % 8, 40 + line / 8 % 8,
+                      line);
         out += label;
         if (line < last)
             out += '\n';

@@ -163,7 +163,8 @@ void make_socket(const fs::path& path)
         throw std::runtime_error("no socket");
     std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
     // Left bound and listening for the rest of the child's life.
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 1) != 0)
         throw std::runtime_error("cannot bind a socket at " + name);
 }
 
@@ -194,7 +195,8 @@ std::string stored_text()
         while (end > 0 && cell(line, end - 1).ch == 0)
             --end;
         for (int column = 0; column < end; ++column)
-            all.push_back(cell(line, column).ch == 0 ? ' ' : static_cast<char>(cell(line, column).ch));
+            all.push_back(cell(line, column).ch == 0 ? ' '
+                                                     : static_cast<char>(cell(line, column).ch));
         if (end > 0)
             kept = all.size();
         all.push_back('|');
@@ -218,7 +220,7 @@ bool shows_top_of_picture(const pc::Frame& frame)
 
 // What the load leaves; where a field is empty, any value will do.
 struct Expected {
-    bool opens;  // false: the menu comes back without a display
+    bool opens;                       // false: the menu comes back without a display
     std::optional<std::string> text;  // stored_text() after the load
     std::optional<int> x, y, maxy, attrib;
 };
@@ -251,13 +253,15 @@ std::string run_program(const Expected& want)
         return found;
     expect(h.frame(before_esc) == h.frame(menu), "the menu did not come back as it was");
     const bool displayed = h.frame(menu + 1) != h.frame(menu);
-    expect(displayed == want.opens, displayed ? "something was shown for a file that cannot be opened"
-                                              : "the picture was not shown");
+    expect(displayed == want.opens, displayed
+                                        ? "something was shown for a file that cannot be opened"
+                                        : "the picture was not shown");
     if (!displayed) {
         expect(before_esc == menu + 2, "the menu did not come back at once");
         return found;
     }
-    expect(shows_top_of_picture(h.frame(menu + 1)), "the display did not show the top of the picture");
+    expect(shows_top_of_picture(h.frame(menu + 1)),
+           "the display did not show the top of the picture");
     const std::string text = stored_text();
     auto check = [&](const auto& wanted, const auto& got, const std::string& what) {
         if (wanted && *wanted != got) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "services/services.h"
-#include "viewer/PAKSHOW.h"
 #include "tests/viewer/load_bytes.h"
+#include "viewer/PAKSHOW.h"
 
 namespace {
 
@@ -48,10 +48,7 @@ std::string rep(int n, const std::string& s)
 const std::string CSI = "\x1b[";
 const std::string letters80 = rep(8, "abcdefghij");
 
-const Word& cell(int line, int column)
-{
-    return SCREEN[line / 25][column][line % 25];
-}
+const Word& cell(int line, int column) { return SCREEN[line / 25][column][line % 25]; }
 
 // Up to a handful of differing cells, each as "line,column: got ch/attr,
 // want ch/attr", hex.
@@ -311,8 +308,9 @@ TEST(LoadStream, DataPastTheLimitIsNotThere)
     // still the last byte read, the one after it the first left out.
     const std::string start = "\r" + CSI + "31mHELLO";
     const auto limit = static_cast<off_t>(viewer::max_load_bytes);
-    const bool made = ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
-                      ::pwrite(fd, "AZ", 2, limit) == 2 && ::ftruncate(fd, off_t{1} << 40) == 0;
+    const bool made =
+        ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+        ::pwrite(fd, "AZ", 2, limit) == 2 && ::ftruncate(fd, off_t{1} << 40) == 0;
     ::close(fd);
     if (!made)
         ::unlink(path);

@@ -45,7 +45,10 @@ std::string text_at(const Frame& f, int x, int y, int len)
     return pc::row_text(f, y).substr(static_cast<std::size_t>(x), static_cast<std::size_t>(len));
 }
 
-std::string row(const char* r, int width) { return std::string(r, static_cast<std::size_t>(width)); }
+std::string row(const char* r, int width)
+{
+    return std::string(r, static_cast<std::size_t>(width));
+}
 
 // Every cell outside the fields is the pack's menu image, attribute and all.
 ::testing::AssertionResult image_elsewhere(const Frame& f)
@@ -57,7 +60,8 @@ std::string row(const char* r, int width) { return std::string(r, static_cast<st
             const auto& c = pc::cell_at(f, x, y);
             const int i = (y * 80 + x) * 2;
             if (c.ch != MENU[i] || c.attr != MENU[i + 1])
-                return ::testing::AssertionFailure() << "cell " << x << "," << y << " is not the menu image";
+                return ::testing::AssertionFailure()
+                       << "cell " << x << "," << y << " is not the menu image";
         }
     return ::testing::AssertionSuccess();
 }
@@ -72,12 +76,14 @@ std::string row(const char* r, int width) { return std::string(r, static_cast<st
         const byte attr = y == 16 ? bright_white : dark_grey;
         if (text_at(f, 7, y, 12) != want)
             return ::testing::AssertionFailure()
-                   << "row " << y << " shows '" << text_at(f, 7, y, 12) << "', not '" << want << "'";
+                   << "row " << y << " shows '" << text_at(f, 7, y, 12) << "', not '" << want
+                   << "'";
         for (int x = 7; x <= 18; ++x)
             if (pc::cell_at(f, x, y).attr != attr)
                 return ::testing::AssertionFailure() << "row " << y << " is not in " << int(attr);
     }
-    if (text_at(f, 46, 14, 12) != row(ALIST[num], 12) || text_at(f, 46, 15, 24) != row(DLIST[num], 24))
+    if (text_at(f, 46, 14, 12) != row(ALIST[num], 12) ||
+        text_at(f, 46, 15, 24) != row(DLIST[num], 24))
         return ::testing::AssertionFailure() << "the info fields are not entry " << num << "'s";
     for (int x = 46; x <= 69; ++x)
         if ((x <= 57 && pc::cell_at(f, x, 14).attr != bright_white) ||

@@ -42,7 +42,7 @@ bool tail_of_stream(int fd, std::string& tail, std::uint64_t& size, std::string&
 bool read_record(const char* name, bool from_stdin, sauce::Result& r, std::string& why)
 {
     if (from_stdin) {
-        struct stat st{};
+        struct stat st {};
         if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
             r = sauce::read(STDIN_FILENO, why);
             return why.empty();
@@ -195,7 +195,8 @@ void json_form(std::string_view name, const sauce::Result& r, std::string& out)
     }
     out += ", \"comments\": [";
     for (std::size_t n = 0; n < rec.comments.size(); ++n)
-        out += (n ? ", " : "") + json_string(printable::content(sauce::trimmed(rec.comments[n]), true));
+        out += (n ? ", " : "") +
+               json_string(printable::content(sauce::trimmed(rec.comments[n]), true));
     out += "]}";
 }
 

@@ -48,14 +48,18 @@ bool parse_colour_choice(std::string_view v, ColourChoice& c)
     return pc::term::parse_color(v, c.choices.color);
 }
 
-bool parse_glyph_choice(std::string_view v, ColourChoice& c) { return pc::term::parse_glyphs(v, c.choices.glyphs); }
+bool parse_glyph_choice(std::string_view v, ColourChoice& c)
+{
+    return pc::term::parse_glyphs(v, c.choices.glyphs);
+}
 
 // auto: output piped into less -R or saved to a file is headed for this
 // same terminal, so it gets the terminal's colours even when stdout is not
 // the terminal itself.
 pc::term::Modes decide_modes(const ColourChoice& c)
 {
-    return pc::term::detect(c.choices, c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
+    return pc::term::detect(c.choices,
+                            c.always ? pc::term::NoColor::ignored : pc::term::NoColor::honoured);
 }
 
 // What pakcat writes for each file. An option that chooses one conflicts with
@@ -73,7 +77,8 @@ const cmdline::Spec option_table[] = {
      "none when NO_COLOR is set; always: for the terminal\n"
      "even under NO_COLOR; never or none: the glyphs alone;\n"
      "truecolor, 256, 16 or 8 choose a mode"},
-    {glyphs, "--glyphs", 0, "SET", "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+    {glyphs, "--glyphs", 0, "SET",
+     "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
     {cells, "--cells", 0, nullptr,
      "print the virtual screen instead: a line MAXY n, then\n"
      "250 lines of 80 cells, attribute and character in hex"},
@@ -168,7 +173,8 @@ void apply(Options& o, const cmdline::Given& g)
     default: break;
     }
     if (!ok)
-        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " + std::string(g.spec->name));
+        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " +
+                  std::string(g.spec->name));
 }
 
 // Every pair of options given that do not go together is an error, whatever
@@ -180,8 +186,8 @@ void check_together(const std::vector<cmdline::Given>& given, Options& o)
         for (const Rule& r : rules)
             if (r.id == g.spec->id && r.chooses) {
                 if (chooser != nullptr && chooser->spec->id != g.spec->id)
-                    bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
-                              " do not go together");
+                    bad_usage(std::string(chooser->spec->name) + " and " +
+                              std::string(g.spec->name) + " do not go together");
                 chooser = &g;
                 o.output = r.output;
             }
@@ -240,12 +246,13 @@ int print_info(const Options& o, bool utf8)
         std::string why;
         if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
             std::fprintf(stderr, "pakcat: %s: %s\n",
-                         from_stdin ? "standard input" : printable::outside(name).c_str(), why.c_str());
+                         from_stdin ? "standard input" : printable::outside(name).c_str(),
+                         why.c_str());
             status = 1;
         }
     }
-    const std::string text = pakcat::info_begin(o.info_format) + out +
-                             pakcat::info_end(o.info_format, !out.empty());
+    const std::string text =
+        pakcat::info_begin(o.info_format) + out + pakcat::info_end(o.info_format, !out.empty());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return finish_output(status);
 }
@@ -256,17 +263,19 @@ int write_pictures(const Options& o)
 {
     const std::string& out = o.png_run.out;
     if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
-        std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(),
+                     std::strerror(errno));
     const auto load = [](const char* name) -> std::string {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         if (pakcat::load_file(name, from_stdin))
             return {};
         return from_stdin ? std::strerror(errno) : services::open_failure(name);
     };
-    return pakcat::run_png(o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
-        std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(), static_cast<int>(why.size()),
-                     why.data());
-    });
+    return pakcat::run_png(
+        o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
+                         static_cast<int>(why.size()), why.data());
+        });
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ namespace pakcat {
 inline bool load_file(const char* name, bool from_stdin = false)
 {
     viewer::reset_state();
-    services::FILE* stream =
-        from_stdin ? services::open_descriptor(0) : services::fopen(name, "r");
+    services::FILE* stream = from_stdin ? services::open_descriptor(0) : services::fopen(name, "r");
     if (stream == nullptr)
         return false;
     viewer::load(stream);
@@ -45,7 +44,8 @@ inline void dump_cells(std::string& out)
     for (int line = 0; line < viewer::lines; ++line) {
         for (int column = 0; column < viewer::columns; ++column) {
             const Word& w = cell_at(line, column);
-            const char digits[4] = {hex[w.col >> 4], hex[w.col & 15], hex[w.ch >> 4], hex[w.ch & 15]};
+            const char digits[4] = {hex[w.col >> 4], hex[w.col & 15], hex[w.ch >> 4],
+                                    hex[w.ch & 15]};
             out.append(digits, 4);
         }
         out += '\n';

@@ -20,8 +20,7 @@ CellPainter::CellPainter(const PictureStyle& style, int columns, int lines, Cell
       cells_(std::move(cells)),
       band_(static_cast<std::size_t>(columns * font_.width) * glyphs::glyph_height),
       scaled_(style.scale > 1 ? static_cast<std::size_t>(width_) : 0)
-{
-}
+{}
 
 namespace {
 
@@ -97,12 +96,10 @@ int picture_lines(bool first_screen_only)
     return MAXY < viewer::lines ? MAXY + 1 : viewer::lines;
 }
 
-Word screen_cell(int line, int x)
-{
-    return cell_at(line, x);
-}
+Word screen_cell(int line, int x) { return cell_at(line, x); }
 
-std::string write_screen_png(const std::string& path, const PictureStyle& style, bool first_screen_only)
+std::string write_screen_png(const std::string& path, const PictureStyle& style,
+                             bool first_screen_only)
 {
     CellPainter painter(style, viewer::columns, picture_lines(first_screen_only), screen_cell);
     PngFormat format;
@@ -114,7 +111,8 @@ std::string write_screen_png(const std::string& path, const PictureStyle& style,
 bool names_folder(const std::string& out)
 {
     struct stat st {};
-    return (!out.empty() && out.back() == '/') || (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    return (!out.empty() && out.back() == '/') ||
+           (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 int run_png(const PngRun& run, const std::vector<const char*>& files,

@@ -55,7 +55,8 @@ int picture_lines(bool first_screen_only);
 Word screen_cell(int line, int x);
 
 // Writes SCREEN's picture to path. Empty on success, else why not.
-std::string write_screen_png(const std::string& path, const PictureStyle& style, bool first_screen_only);
+std::string write_screen_png(const std::string& path, const PictureStyle& style,
+                             bool first_screen_only);
 
 // pakcat's --png/--png-screen=OUT over all its FILEs: each loaded and written,
 // a FILE that cannot be read or an OUT that cannot be written named through

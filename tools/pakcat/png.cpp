@@ -55,8 +55,8 @@ std::string base_of(const std::string& path)
 
 // Returns false with e->message set, or with errno set and e->message empty
 // when the failure was the file's rather than libpng's.
-bool encode(FILE* file, const PngFormat& f, const RowSource* row, const png_color* palette, std::uint8_t* packed,
-            PngError* e)
+bool encode(FILE* file, const PngFormat& f, const RowSource* row, const png_color* palette,
+            std::uint8_t* packed, PngError* e)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, e, on_error, on_warning);
     if (png == nullptr) {
@@ -76,12 +76,13 @@ bool encode(FILE* file, const PngFormat& f, const RowSource* row, const png_colo
     // cost more time than they save bytes.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, f.filter ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
     if (f.rgb) {
-        png_set_IHDR(png, info, static_cast<png_uint_32>(f.width), static_cast<png_uint_32>(f.height), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(f.width),
+                     static_cast<png_uint_32>(f.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     } else {
-        png_set_IHDR(png, info, static_cast<png_uint_32>(f.width), static_cast<png_uint_32>(f.height), 4,
-                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                     PNG_FILTER_TYPE_BASE);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(f.width),
+                     static_cast<png_uint_32>(f.height), 4, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         png_set_PLTE(png, info, palette, 16);
     }
     // Every picture is drawn with the VGA glyphs, so each carries their
@@ -147,7 +148,8 @@ bool decode(FILE* file, RgbImage* out, PngError* e)
     png_read_update_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 3 || w > 1u << 15 || h > 1u << 15)
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 3 || w > 1u << 15 ||
+        h > 1u << 15)
         png_error(png, "unexpected layout");
     out->width = static_cast<int>(w);
     out->height = static_cast<int>(h);

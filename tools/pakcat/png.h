@@ -43,7 +43,10 @@ struct RgbImage {
     int height = 0;
     std::vector<std::uint8_t> pixels;
 
-    const std::uint8_t* at(int x, int y) const { return &pixels[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    const std::uint8_t* at(int x, int y) const
+    {
+        return &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
 };
 
 // Any PNG decoded to 8-bit RGB (palettes expanded, alpha dropped). Empty on

@@ -88,7 +88,8 @@ struct Sheet {
 
 // Text in the VGA font at full size: labels stay readable however far the
 // tiles are reduced. Cut to what fits in width.
-void draw_text(Sheet& s, const glyphs::GlyphFont& f, std::string_view text, int centre_x, int top, int width)
+void draw_text(Sheet& s, const glyphs::GlyphFont& f, std::string_view text, int centre_x, int top,
+               int width)
 {
     const auto fits = static_cast<std::size_t>(std::max(0, width / f.width));
     text = text.substr(0, std::min(text.size(), fits));
@@ -98,15 +99,16 @@ void draw_text(Sheet& s, const glyphs::GlyphFont& f, std::string_view text, int 
         for (int y = 0; y < glyphs::glyph_height; ++y)
             for (int x = 0; x < f.width; ++x)
                 if (f.dot(ch, x, y))
-                    std::memcpy(s.at(left + static_cast<int>(i) * f.width + x, top + y), label_ink, 3);
+                    std::memcpy(s.at(left + static_cast<int>(i) * f.width + x, top + y), label_ink,
+                                3);
     }
 }
 
 // One 80x25 screen into the sheet at (left, top), each reduce x reduce block
 // of pixels averaged into one; blocks at the right and bottom edges that
 // are cut short average what they hold.
-void draw_tile(Sheet& s, const pakcat::PictureStyle& style, int reduce, const pakcat::CellSource& cells, int left,
-               int top)
+void draw_tile(Sheet& s, const pakcat::PictureStyle& style, int reduce,
+               const pakcat::CellSource& cells, int left, int top)
 {
     pakcat::CellPainter painter(style, viewer::columns, viewer::page_rows, cells);
     const int w = (painter.width() + reduce - 1) / reduce;
@@ -130,7 +132,8 @@ void draw_tile(Sheet& s, const pakcat::PictureStyle& style, int reduce, const pa
             std::uint8_t* p = s.at(left + x, top + y0 / reduce);
             const unsigned n = counts[static_cast<std::size_t>(x)];
             for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(3 * x + k)] + n / 2) / n);
+                p[k] = static_cast<std::uint8_t>(
+                    (sums[static_cast<std::size_t>(3 * x + k)] + n / 2) / n);
         }
     }
 }
@@ -175,7 +178,8 @@ Sheet make_sheet(const Options& o)
     const int tile_w = (viewer::columns * f.width + o.reduce - 1) / o.reduce;
     const int tile_h = (viewer::page_rows * glyphs::glyph_height + o.reduce - 1) / o.reduce;
     const int grid_rows = (tiles + grid_columns - 1) / grid_columns;
-    Sheet s{gap + grid_columns * (tile_w + gap), gap + grid_rows * (tile_h + label_height + gap), {}};
+    Sheet s{
+        gap + grid_columns * (tile_w + gap), gap + grid_rows * (tile_h + label_height + gap), {}};
     s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
     for (std::size_t i = 0; i < s.rgb.size(); ++i)
         s.rgb[i] = backdrop[i % 3];
@@ -203,9 +207,10 @@ Sheet make_sheet(const Options& o)
         } else {
             for (int y = 0; y < tile_h; ++y)
                 std::memset(s.at(left, top + y), 0, static_cast<std::size_t>(tile_w) * 3);
-            draw_text(s, f, label, left + tile_w / 2, top + tile_h / 2 - glyphs::glyph_height, tile_w);
-            draw_text(s, f, state == Entry::missing ? "not in the pack" : "cannot be read", left + tile_w / 2,
-                      top + tile_h / 2, tile_w);
+            draw_text(s, f, label, left + tile_w / 2, top + tile_h / 2 - glyphs::glyph_height,
+                      tile_w);
+            draw_text(s, f, state == Entry::missing ? "not in the pack" : "cannot be read",
+                      left + tile_w / 2, top + tile_h / 2, tile_w);
         }
         draw_text(s, f, label, left + tile_w / 2, top + tile_h + 2, tile_w);
     }
@@ -221,8 +226,9 @@ int main(int argc, char** argv)
 
     // The committed sheet goes stale whenever the pack or the drawing
     // changes; whoever meets this needs the way to write it again.
-    constexpr const char* rewrite = "paksheet: write it again (for the demo pack: cmake --build BUILD --target "
-                                    "update_demo_sheet) and commit it\n";
+    constexpr const char* rewrite =
+        "paksheet: write it again (for the demo pack: cmake --build BUILD --target "
+        "update_demo_sheet) and commit it\n";
     if (o.check) {
         pakcat::RgbImage committed;
         const std::string why = pakcat::read_png(o.sheet, committed);
@@ -231,16 +237,19 @@ int main(int argc, char** argv)
             return 1;
         }
         if (committed.width != sheet.width || committed.height != sheet.height) {
-            std::fprintf(stderr, "paksheet: %s is %dx%d, the pack makes %dx%d: out of date\n", o.sheet.c_str(),
-                         committed.width, committed.height, sheet.width, sheet.height);
+            std::fprintf(stderr, "paksheet: %s is %dx%d, the pack makes %dx%d: out of date\n",
+                         o.sheet.c_str(), committed.width, committed.height, sheet.width,
+                         sheet.height);
             std::fputs(rewrite, stderr);
             return 1;
         }
         for (int y = 0; y < sheet.height; ++y)
             for (int x = 0; x < sheet.width; ++x)
                 if (std::memcmp(committed.at(x, y), sheet.at(x, y), 3) != 0) {
-                    std::fprintf(stderr, "paksheet: %s differs from the pack at pixel (%d, %d): out of date\n",
-                                 o.sheet.c_str(), x, y);
+                    std::fprintf(
+                        stderr,
+                        "paksheet: %s differs from the pack at pixel (%d, %d): out of date\n",
+                        o.sheet.c_str(), x, y);
                     std::fputs(rewrite, stderr);
                     return 1;
                 }
@@ -253,7 +262,8 @@ int main(int argc, char** argv)
     format.rgb = true;
     format.level = 9;
     format.filter = true;
-    const std::string why = pakcat::write_png(o.sheet, format, [&](int y) { return sheet.at(0, y); });
+    const std::string why =
+        pakcat::write_png(o.sheet, format, [&](int y) { return sheet.at(0, y); });
     if (!why.empty()) {
         std::fprintf(stderr, "paksheet: %s: %s\n", o.sheet.c_str(), why.c_str());
         return 1;

@@ -223,7 +223,8 @@ async function look(page) {
     let s = "";
     for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
     const log = window.pakshowPage;
-    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length, t0, t: performance.now(),
+    return { px: btoa(s), w: c.width, h: c.height, frames: log.frames.length,
+             presents: log.frames.filter((f) => !f.blink).length, t0, t: performance.now(),
              starts: log.starts, ended: log.ended };
   });
   assert.equal(r.w, W);
@@ -294,6 +295,32 @@ test("keys walk the list and the fields follow", async () => {
   await page.close();
 });
 
+test("the program's keys are the page's; the browser keeps its own", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  // Seen after the page's own handler: whether it kept the browser from
+  // acting on the key.
+  await page.evaluate(() => {
+    window.__kept = [];
+    window.addEventListener("keydown", (e) => window.__kept.push([e.key, e.defaultPrevented]));
+  });
+  // (keys held and pressed, whether the page takes it from the browser)
+  const cases = [[["ArrowDown"], true], [["Tab"], true], [["F1"], true], [["Alt", "KeyX"], true],
+                 [["F12"], false], [["F11"], false], [["Control", "KeyR"], false], [["Meta", "KeyC"], false],
+                 [["Control", "ArrowUp"], false]];
+  for (const [keys, taken] of cases) {
+    await page.evaluate(() => { window.__kept.length = 0; });
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of [...keys].reverse()) await page.keyboard.up(k);
+    const kept = await page.evaluate(() => window.__kept);
+    const last = kept[kept.length - 1];
+    assert.ok(last, `${keys.join("+")}: a keydown`);
+    assert.equal(last[1], taken, `${keys.join("+")} ${taken ? "taken by the page" : "left to the browser"}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("a tall picture scrolls a line every 25 ms; Down ends it and moves the selection", async () => {
   const page = await open();
   await until(page, menuCells(0), "first screen");
@@ -320,25 +347,25 @@ test("a tall picture scrolls a line every 25 ms; Down ends it and moves the sele
   const topA = shownTop(a.px, pic), topB = shownTop(b.px, pic);
   assert.ok(topA >= 0 && topB >= 0, `the picture's lines on screen (${topA}, ${topB})`);
   assert.ok(topB > topA, "scrolling down");
-  assert.equal(b.frames - a.frames, topB - topA, "one line per frame");
+  assert.equal(b.presents - a.presents, topB - topA, "one line per frame");
 
   // The frames between the looks, which take the page's time themselves.
   const log = await frames(page, before);
-  const scroll = log.filter((f) => f.t > a.t && f.t < b.t0).map((f) => f.t);
+  const scroll = log.filter((f) => !f.blink && f.t > a.t && f.t < b.t0).map((f) => f.t);
   const gaps = intervals(scroll);
   const perLine = trimmedMean(gaps);
   figure(`scroll: ${gaps.length} frames, ${perLine.toFixed(3)} ms a line (mean ${mean(gaps).toFixed(3)}, median ${median(gaps).toFixed(3)}, ` +
          `max ${Math.max(...gaps).toFixed(2)})`);
   const m = (ms, name) => ms.metrics.find((x) => x.name === name).value;
-  const cpu = (m(metricsB, "TaskDuration") - m(metricsA, "TaskDuration")) * 1000 / (b.frames - a.frames);
-  const script = (m(metricsB, "ScriptDuration") - m(metricsA, "ScriptDuration")) * 1000 / (b.frames - a.frames);
+  const cpu = (m(metricsB, "TaskDuration") - m(metricsA, "TaskDuration")) * 1000 / (b.presents - a.presents);
+  const script = (m(metricsB, "ScriptDuration") - m(metricsA, "ScriptDuration")) * 1000 / (b.presents - a.presents);
   figure(`CPU while scrolling: ${cpu.toFixed(3)} ms a frame (script ${script.toFixed(3)} ms)`);
 
   // A delay of 25 ms a frame, within 1 %, and a quarter of a millisecond
   // for the program's own work, as in the terminal.
   assert.ok(perLine > 25 * 0.99 && perLine < 25 * 1.01 + 0.25, `${perLine} ms a line`);
   // Only the row that comes in is painted, the rest moved.
-  const moved = log.slice(2).filter((f) => f.cells <= COLS + 1);
+  const moved = log.slice(2).filter((f) => !f.blink && f.cells <= COLS + 1);
   assert.ok(moved.length >= gaps.length - 1, "a scroll paints one row");
 
   await page.keyboard.press("ArrowDown");
@@ -458,23 +485,28 @@ test("touch: a swipe moves by one entry, a tap is Enter; a mouse click is no tap
   await page.close();
 });
 
-test("the screen takes the largest whole scale that fits, centred; a fraction only below 1", async () => {
+test("the screen takes the largest whole scale that fits, centred; a fraction only below a CSS pixel a dot", async () => {
   const page = await open();
-  // (viewport, device pixel ratio, device pixels a dot, smoothed)
+  // (viewport, device pixel ratio, device pixels a dot, smoothed, a phone:
+  // whose page a canvas too wide for it would widen)
   const cases = [
+    [[390, 844], 3, null, true, true], [[844, 390], 3, null, true, true],
     [[1000, 600], 1, 1, false], [[1500, 900], 1, 2, false], [[2300, 1300], 1, 3, false],
-    [[800, 500], 2, 2, false], [[1280, 800], 1.5, 2, false], [[500, 300], 1, null, true], [[390, 844], 1, null, true],
+    [[800, 500], 2, 2, false], [[1280, 800], 1.5, 2, false], [[500, 300], 1, null, true], [[390, 844], 1, null, true, true],
   ];
-  for (let [[w, h], dpr, want, smooth] of cases) {
-    await page.setViewport({ width: w, height: h, deviceScaleFactor: dpr });
-    await page.waitForFunction(([w0, h0]) => innerWidth === w0 && innerHeight === h0, {}, [w, h]);
+  for (let [[w, h], dpr, want, smooth, phone = false] of cases) {
+    await page.setViewport({ width: w, height: h, deviceScaleFactor: dpr, isMobile: phone, hasTouch: phone });
+    if (phone) await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(([w0, h0]) => document.documentElement.clientWidth === w0 &&
+                                             document.documentElement.clientHeight === h0, {}, [w, h]);
     await sleep(50);
     const r = await page.evaluate(() => {
       const c = document.getElementById("screen").getBoundingClientRect();
       const note = document.getElementById("note").getBoundingClientRect();
-      return { x: c.x, y: c.y, w: c.width, h: c.height, smooth: document.getElementById("screen").classList.contains("smooth"),
+      return { x: c.x, y: c.y, w: c.width, h: c.height, pageWidth: innerWidth, smooth: document.getElementById("screen").classList.contains("smooth"),
                noteTop: note.top };
     });
+    assert.equal(r.pageWidth, w, `${w}x${h}@${dpr}: the page keeps the window's width`);
     const dots = (r.w * dpr) / W;
     // A fraction: as large as fits beside the attribution line.
     if (want === null) want = Math.min(w / W, r.noteTop / H) * dpr;
