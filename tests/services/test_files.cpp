@@ -136,8 +136,7 @@ TEST_F(Files, EndOfFileComesWithTheReadThatFindsNoData)
     // clearerr lets a plain end be read past once there is more data...
     services::clearerr(s);
     EXPECT_EQ(services::feof(s), 0);
-    std::ofstream(path("TWO.ANS"), std::ios::binary | std::ios::app) << "C\x1a"
-                                                                     << "D";
+    std::ofstream(path("TWO.ANS"), std::ios::binary | std::ios::app) << std::string("C\x1a") + 'D';
     EXPECT_EQ(services::fgetc(s), 'C');
     // ...but not a Ctrl-Z: the data is over for good.
     EXPECT_EQ(services::fgetc(s), -1);
