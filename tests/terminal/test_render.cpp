@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,6 +289,12 @@ std::vector<Cell> art_picture(int lines, std::mt19937& rng)
 
 Frame window(const std::vector<Cell>& picture, int top)
 {
+    // A test that moves past its picture is wrong, and must say so rather
+    // than show whatever lies beyond it.
+    if (top < 0 ||
+        static_cast<std::size_t>((top + pc::screen_rows) * pc::screen_cols) > picture.size())
+        throw std::out_of_range("window at line " + std::to_string(top) + " of a picture of " +
+                                std::to_string(picture.size() / pc::screen_cols) + " lines");
     Frame f;
     std::copy_n(picture.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
     return f;
@@ -458,7 +465,8 @@ TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce)
                                  (scroll_region ? "" : " no csr") + " in " +
                                  std::to_string(g.cols) + "x" + std::to_string(g.rows));
                     std::mt19937 rng(static_cast<unsigned>(mode) * 31 + bce * 2 + g.cols);
-                    const std::vector<Cell> picture = text_picture(120, rng);
+                    // The moves below climb to line 139; the window needs 25 more.
+                    const std::vector<Cell> picture = text_picture(200, rng);
                     Vt vt(g.cols, g.rows, true, bce);
                     Renderer r(mode, true, {bce, scroll_region});
                     r.set_geometry(g.cols, g.rows, g.ox, g.oy);
