@@ -9,13 +9,16 @@ after each way out the terminal must be exactly as it was before the start.
 Run with PAKSHOW_BUILD naming the build folder and PAKSHOW_SOURCE the
 source folder.
 """
+import fcntl
 import os
 import random
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
+import termios
 import tempfile
 import time
 import unittest
@@ -264,6 +267,65 @@ class PakshowAbuse(unittest.TestCase):
         self.s.send_keys("Space")
         self.v.wait_selected(self.tall)
         self.quit_from_menu()
+
+
+class TerminalNotRead(unittest.TestCase):
+    """A terminal that stops reading (a stopped ssh, a hung emulator) lets
+    its buffer fill and then blocks every write pakshow makes; a signal must
+    still end it at once, and leave the terminal's descriptor blocking as the
+    shell that shares it expects."""
+
+    def blocked_in_write(self, pid):
+        """True once the process has sat in write(2) for a while."""
+        since = None
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            with open(f"/proc/{pid}/syscall") as f:
+                in_write = f.read().split()[0] == "1"
+            now = time.monotonic()
+            if not in_write:
+                since = None
+            elif since is None:
+                since = now
+            elif now - since > 0.5:
+                return True
+            time.sleep(0.02)
+        return False
+
+    def test_signals_end_it_while_its_writes_are_blocked(self):
+        tapestry = os.path.join(PACK, "TAPESTRY.ANS")  # the most bytes a frame
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                master, slave = os.openpty()
+                try:
+                    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+                    def own_terminal():
+                        os.setsid()
+                        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+                    env = {"PATH": os.environ.get("PATH", ""), "TERM": "xterm-256color",
+                           "LANG": "C.UTF-8"}
+                    p = subprocess.Popen([PAKSHOW, tapestry], stdin=slave, stdout=slave,
+                                         stderr=slave, env=env, preexec_fn=own_terminal)
+                    try:
+                        self.assertTrue(self.blocked_in_write(p.pid),
+                                        "pakshow never filled the terminal's buffer")
+                        start = time.monotonic()
+                        os.kill(p.pid, sig)
+                        status = p.wait(timeout=5)
+                        took = time.monotonic() - start
+                    finally:
+                        if p.poll() is None:
+                            p.kill()
+                            p.wait()
+                    self.assertEqual(status, -sig, "ended by the same signal")
+                    self.assertLess(took, 1.0, "a signal ends it within a second")
+                    self.assertEqual(fcntl.fcntl(slave, fcntl.F_GETFL) & os.O_NONBLOCK, 0,
+                                     "the terminal's descriptor is left blocking")
+                finally:
+                    os.close(master)
+                    os.close(slave)
 
 
 if __name__ == "__main__":
