@@ -246,11 +246,11 @@ std::string drawn_menu(std::string_view title)
     c.put(cols - 1, 22, '\xB6', frame_attr);
     for (int x = 1; x < cols - 1; ++x)
         c.put(x, 22, '\xC4', frame_attr);
-    struct Part {
+    struct Run {
         std::string_view text;
         std::uint8_t attr;
     };
-    const Part help[] = {
+    const Run help[] = {
         {"\x18\x19 PgUp PgDn Home End", key_attr},
         {" choose     ", label_attr},
         {"Enter", key_attr},

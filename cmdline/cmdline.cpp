@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::size_t help_column = 18;
 
-const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_view& value,
-                 bool& has_value)
+const Option* find(std::span<const Option> table, std::string_view arg, std::string_view& value,
+                   bool& has_value)
 {
     has_value = false;
     if (arg.size() == 2 && arg[1] != '-') {
-        for (const Spec& spec : table)
-            if (spec.short_name != 0 && spec.short_name == arg[1])
-                return &spec;
+        for (const Option& option : table)
+            if (option.short_name != 0 && option.short_name == arg[1])
+                return &option;
         return nullptr;
     }
     if (!arg.starts_with("--"))
@@ -28,9 +28,9 @@ const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_
         value = arg.substr(eq + 1);
         has_value = true;
     }
-    for (const Spec& spec : table)
-        if (spec.name == arg.substr(0, eq))
-            return &spec;
+    for (const Option& option : table)
+        if (option.name == arg.substr(0, eq))
+            return &option;
     return nullptr;
 }
 
@@ -38,7 +38,7 @@ const Spec* find(std::span<const Spec> table, std::string_view arg, std::string_
 
 std::string quoted(std::string_view outside) { return printable::quoted(outside); }
 
-Parsed parse(std::span<const Spec> table, std::span<char* const> args)
+Parsed parse(std::span<const Option> table, std::span<char* const> args)
 {
     Parsed p;
     bool options_end = false;
@@ -54,16 +54,16 @@ Parsed parse(std::span<const Spec> table, std::span<char* const> args)
         }
         std::string_view value;
         bool has_value = false;
-        const Spec* spec = find(table, arg, value, has_value);
-        if (spec == nullptr) {
+        const Option* option = find(table, arg, value, has_value);
+        if (option == nullptr) {
             p.error = "unknown option " + quoted(arg);
-        } else if (spec->value_name != nullptr && spec->value_name[0] != '[' && !has_value) {
-            p.error = std::string(spec->name) + " needs a value: " + std::string(spec->name) + "=" +
-                      spec->value_name;
-        } else if (spec->value_name == nullptr && has_value) {
-            p.error = std::string(spec->name) + " takes no value";
+        } else if (option->value_name != nullptr && option->value_name[0] != '[' && !has_value) {
+            p.error = std::string(option->name) + " needs a value: " + std::string(option->name) +
+                      "=" + option->value_name;
+        } else if (option->value_name == nullptr && has_value) {
+            p.error = std::string(option->name) + " takes no value";
         } else {
-            p.options.push_back({spec, value});
+            p.options.push_back({option, value});
             continue;
         }
         return p;
@@ -73,33 +73,33 @@ Parsed parse(std::span<const Spec> table, std::span<char* const> args)
 
 namespace {
 
-std::string option_head(const Spec& spec)
+std::string option_head(const Option& option)
 {
     std::string head = "  ";
-    if (spec.short_name != 0)
-        head += std::string{'-', spec.short_name} + ", ";
-    head += spec.name;
-    if (spec.value_name != nullptr && spec.value_name[0] == '[')
-        head += std::string("[=") + (spec.value_name + 1);
-    else if (spec.value_name != nullptr)
-        head += std::string("=") + spec.value_name;
+    if (option.short_name != 0)
+        head += std::string{'-', option.short_name} + ", ";
+    head += option.name;
+    if (option.value_name != nullptr && option.value_name[0] == '[')
+        head += std::string("[=") + (option.value_name + 1);
+    else if (option.value_name != nullptr)
+        head += std::string("=") + option.value_name;
     return head;
 }
 
 }  // namespace
 
-std::string option_help(std::span<const Spec> table)
+std::string option_help(std::span<const Option> table)
 {
     // One column for every option's help, past the widest head.
     std::size_t column = help_column;
-    for (const Spec& spec : table)
-        column = std::max(column, option_head(spec).size() + 2);
+    for (const Option& option : table)
+        column = std::max(column, option_head(option).size() + 2);
     std::string text;
-    for (const Spec& spec : table) {
-        std::string head = option_head(spec);
+    for (const Option& option : table) {
+        std::string head = option_head(option);
         head.resize(column, ' ');
         text += head;
-        for (std::string_view help = spec.help;;) {
+        for (std::string_view help = option.help;;) {
             const std::size_t end = help.find('\n');
             text += help.substr(0, end);
             text += '\n';

@@ -11,7 +11,7 @@
 
 namespace cmdline {
 
-struct Spec {
+struct Option {
     int id;                 // the program's own name for the option
     std::string_view name;  // "--color"
     char short_name;        // 'h', or 0
@@ -23,7 +23,7 @@ struct Spec {
 };
 
 struct Given {
-    const Spec* spec;
+    const Option* option;
     std::string_view value;  // empty for a flag
 };
 
@@ -38,10 +38,10 @@ struct Parsed {
 // Reads args (argv without argv[0]). "--" ends the options; "-" is an
 // operand. Long options take their value as --name=VALUE only. Stops at the
 // first error.
-Parsed parse(std::span<const Spec> table, std::span<char* const> args);
+Parsed parse(std::span<const Option> table, std::span<char* const> args);
 
 // The option lines of a help text, from the table.
-std::string option_help(std::span<const Spec> table);
+std::string option_help(std::span<const Option> table);
 
 // "name" in quotes, made printable: for outside text in messages.
 std::string quoted(std::string_view outside);

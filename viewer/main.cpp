@@ -26,7 +26,7 @@ namespace {
 
 enum Id { color, glyphs, pack, help, version };
 
-const cmdline::Spec option_table[] = {
+const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none"},
     {glyphs, "--glyphs", 0, "SET", "auto (the default), utf8 or ascii"},
     {pack, "--pack", 0, "DIR",
@@ -90,7 +90,7 @@ Options parse(std::span<char* const> given)
     Options o;
     for (const cmdline::Given& g : p.options) {
         bool ok = true;
-        switch (g.spec->id) {
+        switch (g.option->id) {
         case color: ok = pc::term::parse_color(g.value, o.choices.color); break;
         case glyphs: ok = pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
         case pack:
@@ -103,7 +103,7 @@ Options parse(std::span<char* const> given)
         }
         if (!ok)
             cmdline::bad_usage("pakshow", "unknown value " + cmdline::quoted(g.value) + " for " +
-                                              std::string(g.spec->name));
+                                              std::string(g.option->name));
     }
     if (!p.error.empty())
         cmdline::bad_usage("pakshow", p.error);

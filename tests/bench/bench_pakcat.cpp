@@ -3,35 +3,21 @@
 // is files per second. PAKSHOW_PACK names another pack folder.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/bench/bench_pack.h"
 #include "tools/pakcat/pakcat.h"
 
 namespace {
 
-std::filesystem::path pack_folder()
-{
-    if (const char* p = std::getenv("PAKSHOW_PACK"))
-        return p;
-    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "pack";
-}
-
-// The art files in the order of the catalogue: the first field of every line
-// of CATALOG.TXT that is neither blank nor a comment.
+// The art files of the pack, in the order of the catalogue.
 std::vector<std::string> pieces()
 {
-    std::vector<std::string> names;
-    std::ifstream catalog(pack_folder() / "CATALOG.TXT");
-    for (std::string line; std::getline(catalog, line);) {
-        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos)
-            continue;
-        names.push_back((pack_folder() / line.substr(0, line.find('|'))).string());
-    }
-    return names;
+    std::vector<std::string> paths;
+    for (const std::string& name : bench::pack_names())
+        paths.push_back((bench::pack_folder() / name).string());
+    return paths;
 }
 
 enum Output { truecolor, c256, glyphs, cells };

@@ -8,31 +8,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/bench/bench_pack.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 
 namespace {
-
-std::filesystem::path pack_folder()
-{
-    if (const char* p = std::getenv("PAKSHOW_PACK"))
-        return p;
-    return PAKSHOW_DEMO_PACK;
-}
 
 // The piece with the most lines to draw: the highest MAXY.
 std::string tallest_piece()
 {
     std::string best;
     int best_lines = -1;
-    std::ifstream catalog(pack_folder() / "CATALOG.TXT");
-    for (std::string line; std::getline(catalog, line);) {
-        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos)
-            continue;
-        const std::string name = (pack_folder() / line.substr(0, line.find('|'))).string();
+    for (const std::string& entry : bench::pack_names()) {
+        const std::string name = (bench::pack_folder() / entry).string();
         if (pakcat::load_file(name.c_str()) && pakcat::picture_lines(false) > best_lines) {
             best = name;
             best_lines = pakcat::picture_lines(false);

@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -44,12 +43,14 @@
 #include "pc/inspect.h"
 #include "pc/terminal/render.h"
 #include "services/services.h"
+#include "tests/bench/bench_pack.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
 
 using pc::Cell;
 using pc::Frame;
+using pc::term::color_name;
 using pc::term::ColorMode;
 using pc::term::Renderer;
 
@@ -108,22 +109,8 @@ Cycle synthetic_cycle()
     return cycle_of(windows);
 }
 
-const std::string pack_dir = PAKSHOW_DEMO_PACK;
-
-// The pack's files in the menu's order.
-std::vector<std::string> pack_names()
-{
-    std::vector<std::string> names;
-    std::ifstream in(pack_dir + "/CATALOG.TXT");
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#' || line.find('|') == std::string::npos)
-            continue;
-        names.push_back(line.substr(0, line.find('|')));
-    }
-    return names;
-}
+const std::string pack_dir = bench::pack_folder().string();
+using bench::pack_names;
 
 // The piece as the display shows it: loaded by the viewer's own loader, each
 // frame put on the screen by PUTSCR. Empty when it does not scroll.
@@ -229,18 +216,6 @@ Floors cycle_floors(const Cycle& c, const Terminal& t)
 
 // ---- the benchmarks ----------------------------------------------------------
 
-const char* mode_name(ColorMode m)
-{
-    switch (m) {
-    case ColorMode::truecolor: return "truecolor";
-    case ColorMode::c256: return "256";
-    case ColorMode::c16: return "16";
-    case ColorMode::c8: return "8";
-    case ColorMode::none: return "none";
-    }
-    return "?";
-}
-
 // Renders every frame of the cycles once per iteration, in one renderer that
 // starts from the first paint of the first.
 void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t)
@@ -320,7 +295,7 @@ constexpr Terminal terminals[] = {
 
 std::string terminal_name(const Terminal& t)
 {
-    return std::string(mode_name(t.mode)) + (t.bce ? "" : "/nobce") +
+    return std::string(color_name(t.mode)) + (t.bce ? "" : "/nobce") +
            (t.rows != pc::screen_rows ? "/80x24" : "");
 }
 

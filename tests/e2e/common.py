@@ -20,6 +20,18 @@ TERMCHECK = os.path.join(BUILD, "tests", "termcheck", "termcheck")
 PACK = os.path.join(SOURCE, "pack")
 
 
+def pack_folder():
+    """The folder the program was built for: the build's PAKSHOW_PACK."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("PAKSHOW_PACK:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return os.path.join(SOURCE, "pack")
+
+
 def require(*programs):
     """End the test run with a message when a program it needs is not built:
     a missing program is a failure, never a skip."""

@@ -19,21 +19,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell, rgb  # noqa: E402
-from common import SOURCE, BUILD, PAKSHOW, PAKGEN, PC_RGB, glyph, require  # noqa: E402
+from common import PAKSHOW, PAKGEN, PC_RGB, glyph, pack_folder, require  # noqa: E402
 
 BLACK, DARK_GREY, BRIGHT_WHITE = PC_RGB[0], PC_RGB[8], PC_RGB[15]
-
-
-def pack_folder():
-    """The folder the program was built for: the build's PAKSHOW_PACK."""
-    try:
-        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
-            for line in f:
-                if line.startswith("PAKSHOW_PACK:"):
-                    return line.split("=", 1)[1].strip()
-    except OSError:
-        pass
-    return os.path.join(SOURCE, "pack")
 
 
 PACK = pack_folder()

@@ -15,19 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKSHOW, PAKGEN, PAKCAT, SOURCE, BUILD, pakcat_cells, require, visible  # noqa: E402
-
-
-def pack_folder():
-    """The folder the program was built for: the build's PAKSHOW_PACK."""
-    try:
-        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
-            for line in f:
-                if line.startswith("PAKSHOW_PACK:"):
-                    return line.split("=", 1)[1].strip()
-    except OSError:
-        pass
-    return os.path.join(SOURCE, "pack")
+from common import PAKSHOW, PAKGEN, PAKCAT, pack_folder, pakcat_cells, require, visible  # noqa: E402
 
 
 def sauce(data, title, author):

@@ -21,6 +21,7 @@ namespace {
 
 using pc::Cell;
 using pc::Frame;
+using pc::term::color_name;
 using pc::term::ColorMode;
 using pc::term::Renderer;
 
@@ -35,18 +36,6 @@ constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int no_colour = -99;  // shown, but not as any PC colour
 constexpr int default_colour = -1;
-
-const char* mode_name(ColorMode m)
-{
-    switch (m) {
-    case ColorMode::truecolor: return "truecolor";
-    case ColorMode::c256: return "256";
-    case ColorMode::c16: return "16";
-    case ColorMode::c8: return "8";
-    case ColorMode::none: return "none";
-    }
-    return "?";
-}
 
 // The emulator. With bce it is libvterm's own screen, which erases in the
 // pen's background; without, libvterm's parser and cursor over a screen of
@@ -209,7 +198,8 @@ bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
     int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
     char where[96];
     std::snprintf(where, sizeof where, "at %d,%d (char %02X attr %02X, %s, %s): ", col, row,
-                  want.ch, want.attr, mode_name(mode), phase ? "shown" : "hidden");
+                  want.ch, want.attr, std::string(color_name(mode)).c_str(),
+                  phase ? "shown" : "hidden");
 
     std::uint32_t want_ch = blank  ? U' '
                             : utf8 ? pc::term::cp437_to_unicode(want.ch)
@@ -316,7 +306,7 @@ TEST(Render, RandomFramesAndTheirChangesInEveryMode)
 {
     for (ColorMode mode : all_modes) {
         for (auto [utf8, bce] : {std::pair{true, false}, {false, false}, {true, true}}) {
-            SCOPED_TRACE(std::string(mode_name(mode)) + (utf8 ? " utf8" : " ascii") +
+            SCOPED_TRACE(std::string(color_name(mode)) + (utf8 ? " utf8" : " ascii") +
                          (bce ? " bce" : ""));
             std::mt19937 rng(static_cast<unsigned>(mode) * 7 + utf8);
             Vt vt(80, 25, utf8, bce);
@@ -376,7 +366,7 @@ TEST(Render, ScrolledFramesScrollAndDrawOnlyTheNewRows)
     // clang-format on
     for (ColorMode mode : {ColorMode::c256, ColorMode::truecolor, ColorMode::c8}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(mode_name(mode)) + " shift " + std::to_string(c.shift) +
+            SCOPED_TRACE(std::string(color_name(mode)) + " shift " + std::to_string(c.shift) +
                          " in " + std::to_string(c.term_cols) + "x" + std::to_string(c.term_rows));
             Vt vt(c.term_cols, c.term_rows);
             Renderer r(mode, true);
@@ -461,7 +451,7 @@ TEST(Render, ScrolledRowsEndingInBlanksWithAndWithoutBce)
                 for (const Geometry& g : geometries) {
                     if (!scroll_region && g.cols != 80)
                         continue;
-                    SCOPED_TRACE(std::string(mode_name(mode)) + (bce ? " bce" : " no bce") +
+                    SCOPED_TRACE(std::string(color_name(mode)) + (bce ? " bce" : " no bce") +
                                  (scroll_region ? "" : " no csr") + " in " +
                                  std::to_string(g.cols) + "x" + std::to_string(g.rows));
                     std::mt19937 rng(static_cast<unsigned>(mode) * 31 + bce * 2 + g.cols);
@@ -562,7 +552,7 @@ TEST(Render, UnchangedFrameSendsNothing)
 {
     std::mt19937 rng(3);
     for (ColorMode mode : all_modes) {
-        SCOPED_TRACE(mode_name(mode));
+        SCOPED_TRACE(color_name(mode));
         Renderer r(mode, true);
         Frame f = random_frame(rng);
         for (Cell& c : f)
@@ -595,7 +585,7 @@ TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase)
     f[4] = {'B', 0x4F};
     f[80 * 24 + 79] = {'Z', 0xA0};
     for (ColorMode mode : all_modes) {
-        SCOPED_TRACE(mode_name(mode));
+        SCOPED_TRACE(color_name(mode));
         Vt vt(80, 25);
         Renderer r(mode, true);
         for (bool phase : {true, false, true, false}) {
@@ -758,10 +748,10 @@ TEST(Colours, SgrForEveryAttributeAndMode)
                 shows_cell(vt, 0, 0, {'X', static_cast<pc::byte>(attr & 0x7F)}, true, mode, true))
                 << "attribute " << a;
             VTermScreenCell x = vt.cell(0, 0), y = vt.cell(1, 0);
-            EXPECT_EQ(y.attrs.blink, (attr & 0x80) != 0) << mode_name(mode) << " " << a;
+            EXPECT_EQ(y.attrs.blink, (attr & 0x80) != 0) << color_name(mode) << " " << a;
             EXPECT_TRUE(vterm_color_is_equal(&x.fg, &y.fg) && vterm_color_is_equal(&x.bg, &y.bg) &&
                         x.attrs.bold == y.attrs.bold && x.attrs.reverse == y.attrs.reverse)
-                << mode_name(mode) << " " << a;
+                << color_name(mode) << " " << a;
         }
     }
 }

@@ -71,7 +71,7 @@ constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
 enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
 
-const cmdline::Spec option_table[] = {
+const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE",
      "auto (the default) colours for the terminal in use,\n"
      "none when NO_COLOR is set; always: for the terminal\n"
@@ -143,7 +143,7 @@ std::string usage_text()
 void apply(Options& o, const cmdline::Given& g)
 {
     bool ok = true;
-    switch (g.spec->id) {
+    switch (g.option->id) {
     case color: ok = parse_colour_choice(g.value, o.colour); break;
     case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
     case info:
@@ -153,7 +153,7 @@ void apply(Options& o, const cmdline::Given& g)
     case png:
     case png_screen:
         o.png_run.out = g.value;
-        o.png_run.first_screen_only = g.spec->id == png_screen;
+        o.png_run.first_screen_only = g.option->id == png_screen;
         ok = !g.value.empty();
         break;
     case font:
@@ -174,7 +174,7 @@ void apply(Options& o, const cmdline::Given& g)
     }
     if (!ok)
         bad_usage("unknown value " + cmdline::quoted(g.value) + " for " +
-                  std::string(g.spec->name));
+                  std::string(g.option->name));
 }
 
 // Every pair of options given that do not go together is an error, whatever
@@ -184,21 +184,22 @@ void check_together(const std::vector<cmdline::Given>& given, Options& o)
     const cmdline::Given* chooser = nullptr;
     for (const cmdline::Given& g : given)
         for (const Rule& r : rules)
-            if (r.id == g.spec->id && r.chooses) {
-                if (chooser != nullptr && chooser->spec->id != g.spec->id)
-                    bad_usage(std::string(chooser->spec->name) + " and " +
-                              std::string(g.spec->name) + " do not go together");
+            if (r.id == g.option->id && r.chooses) {
+                if (chooser != nullptr && chooser->option->id != g.option->id)
+                    bad_usage(std::string(chooser->option->name) + " and " +
+                              std::string(g.option->name) + " do not go together");
                 chooser = &g;
                 o.output = r.output;
             }
     for (const cmdline::Given& g : given)
         for (const Rule& r : rules)
-            if (r.id == g.spec->id && !r.chooses && (r.shapes & bit(o.output)) == 0) {
+            if (r.id == g.option->id && !r.chooses && (r.shapes & bit(o.output)) == 0) {
                 // The pictures' options shape nothing pakcat prints by default.
                 if (chooser == nullptr)
-                    bad_usage(std::string(g.spec->name) + " goes with --png or --png-screen only");
-                bad_usage(std::string(chooser->spec->name) + " and " + std::string(g.spec->name) +
-                          " do not go together");
+                    bad_usage(std::string(g.option->name) +
+                              " goes with --png or --png-screen only");
+                bad_usage(std::string(chooser->option->name) + " and " +
+                          std::string(g.option->name) + " do not go together");
             }
 }
 
