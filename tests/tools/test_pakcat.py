@@ -13,6 +13,7 @@ import stat
 import struct
 import subprocess
 import tempfile
+import threading
 import unittest
 
 PAKCAT = os.environ.get("PAKCAT", "pakcat")
@@ -211,26 +212,35 @@ class HugeInput(unittest.TestCase):
             self.assert_start(run(["--cells", path], timeout=60), self.WANT)
 
     def test_pipe_that_never_ends(self):
-        p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+        # The dump goes to files, not pipes: pakcat never waits on a reader,
+        # so it ends as soon as the limit is read, whatever the feeder does.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=out,
+                                 stderr=err, bufsize=0)
 
-        def feed():
+            def feed():
+                try:
+                    p.stdin.write(b"\x1b[31mHELLO")
+                    zeros = bytes(1 << 20)
+                    while True:
+                        p.stdin.write(zeros)
+                except (BrokenPipeError, ValueError, OSError):
+                    pass
+
+            writer = threading.Thread(target=feed, daemon=True)
+            writer.start()
             try:
-                p.stdin.write(b"\x1b[31mHELLO")
-                zeros = bytes(1 << 20)
-                while True:
-                    p.stdin.write(zeros)
-            except (BrokenPipeError, ValueError, OSError):
-                pass
-
-        import threading
-        writer = threading.Thread(target=feed, daemon=True)
-        writer.start()
-        try:
-            out, err = p.communicate(timeout=60)
-        finally:
-            p.kill()
-        self.assert_start(subprocess.CompletedProcess(p.args, p.returncode, out, err), self.WANT[:5])
+                p.wait(timeout=60)
+            finally:
+                p.kill()
+                p.wait()
+            writer.join(timeout=60)
+            self.assertFalse(writer.is_alive(), "the feeder was never told the pipe closed")
+            p.stdin.close()
+            out.seek(0)
+            err.seek(0)
+            r = subprocess.CompletedProcess(p.args, p.returncode, out.read(), err.read())
+        self.assert_start(r, self.WANT[:5])
 
 
 class PrintedPicture(unittest.TestCase):
