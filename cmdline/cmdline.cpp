@@ -26,8 +26,9 @@ struct Found {
 };
 
 // A whole name first (so --color is never ambiguous beside a --colors),
-// then the options whose name or alias begins with what was typed.
-Found find_long(std::span<const Option> table, std::string_view typed)
+// then the options whose name or alias begins with what was typed. The
+// messages quote the word as given, value and all.
+Found find_long(std::span<const Option> table, std::string_view typed, std::string_view arg)
 {
     Found found;
     for (const Option& option : table)
@@ -43,9 +44,9 @@ Found find_long(std::span<const Option> table, std::string_view typed)
     if (matches.size() == 1) {
         found.option = matches.front();
     } else if (matches.empty()) {
-        found.error = "unknown option " + quoted(typed);
+        found.error = "unknown option " + quoted(arg);
     } else {
-        found.error = "option " + quoted(typed) + " is ambiguous:";
+        found.error = "option " + quoted(arg) + " is ambiguous:";
         for (const Option* option : matches)
             found.error +=
                 std::string(option == matches.front() ? " " : ", ") + std::string(option->name);
@@ -107,7 +108,7 @@ Parsed parse(std::span<const Option> table, std::span<char* const> args)
             }
         } else {
             const std::size_t eq = arg.find('=');
-            Found found = find_long(table, arg.substr(0, eq));
+            Found found = find_long(table, arg.substr(0, eq), arg);
             if (found.option == nullptr) {
                 p.error = std::move(found.error);
                 return p;
