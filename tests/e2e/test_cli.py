@@ -68,7 +68,7 @@ class CommandLine(unittest.TestCase):
                  bad(b"unknown value 'latin1' for --glyphs (auto, utf8, ascii)")),
                 (["--gl", "x"], bad(b"unknown value 'x' for --glyphs (auto, utf8, ascii)")),
                 (["--pa"], bad(b"--pack needs a value: --pack=DIR")),
-                (["--colors=8"], bad(b"unknown option '--colors'")),
+                (["--colors=8"], bad(b"unknown option '--colors=8'")),
                 (["--ver"], (0, b"pakshow 1.0\r\n", b"")),
                 # the value as the next word, the alias and prefixes: read, then the file named
                 (["--color", "16", "NOPE.ANS"], (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
