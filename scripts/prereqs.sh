@@ -59,7 +59,11 @@ TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                ncurses-base:file=/lib/terminfo/r/rxvt-unicode
                ncurses-term:file=/usr/share/terminfo/x/xterm-direct
                # the man pages are rendered to check them
-               groff-base:cmd=groff)
+               groff-base:cmd=groff
+               # Always there on Debian, named so that this list holds every
+               # program a test starts: sh (the shells in tmux, popen and
+               # system), timeout, stty, sleep and true, tic, infocmp and clear.
+               dash:cmd=sh coreutils:cmd=timeout ncurses-bin:cmd=tic)
 # The page's browser build and its tests in a real browser (puppeteer-core
 # comes from npm, into web/test: see web_test_modules).
 WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json
