@@ -48,12 +48,16 @@ BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-con
                 # pakcat's pictures: the VGA fonts, rendered through FreeType
                 # at build time, and PNG writing (pakshow alone needs none).
                 fonts-pc:file=/usr/share/fonts/pc/Px_IBM_VGA9.ttf
-                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng)
+                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng
+                # packs still in their archives (ZIP, 7z, RAR, LHA, tar)
+                libarchive-dev:pc=libarchive)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
                # the man pages are rendered to check them
-               groff-base:cmd=groff)
+               groff-base:cmd=groff
+               # 7-Zip archives for the tests of packs in archives
+               libarchive-tools:cmd=bsdtar)
 # The page's browser build and its tests in a real browser (puppeteer-core
 # comes from npm, into web/test: see web_test_modules).
 WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json

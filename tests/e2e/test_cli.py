@@ -76,7 +76,7 @@ class CommandLine(unittest.TestCase):
                 (["--color=8", "--glyphs=ascii", "NOPE.ANS"],
                  (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
                 # a pack folder that cannot be shown: pakgen's messages, status 2
-                (["--pack"], bad(b"--pack needs a value: --pack=DIR")),
+                (["--pack"], bad(b"--pack needs a value: --pack=PACK")),
                 (["--pack="], bad(b"unknown value '' for --pack")),
                 (["--pack", "FOLDER.ANS", "CAT.ANS"], bad(b"--pack and FILE do not go together")),
                 (["--pack=NOWHERE"], (2, b"", b"NOWHERE: error: no such pack folder\n")),
@@ -97,7 +97,7 @@ class CommandLine(unittest.TestCase):
         status, shown, stderr, _ = run_on_pty(["--help"], "/")
         self.assertEqual((status, stderr), (0, b""))
         for text in [b"Usage: pakshow [OPTION]... [FILE]...", b"--color=MODE", b"--glyphs=SET",
-                     b"--pack=DIR",
+                     b"--pack=PACK",
                      b"-h, --help", b"--version", b"Esc", b"80x25"]:
             self.assertIn(text, shown)
 
