@@ -3,6 +3,7 @@
 // directory, as it always was, unless none of the pack's is there.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "cmdline/cmdline.h"
 #include "packs/madelist.h"
 #include "packs/open.h"
+#include "packs/stdin.h"
 #include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/terminal/backend.h"
@@ -128,7 +130,7 @@ Shown show_file(const char* name)
     viewer::reset_fields();
     CLRTXTSCR(0, 0);
     CLEARSCR();
-    ANSI = services::fopen(name, "r");
+    ANSI = packs::open_operand(name);
     if (ANSI == nullptr)
         return Shown::not_opened;
     viewer::load(ANSI);
@@ -153,7 +155,7 @@ int show_files(const Options& o)
     for (const char* name : o.files) {
         // The terminal is taken only once there is something to show, so
         // names that all fail leave it as it was.
-        if (services::FILE* probe = services::fopen(name, "r")) {
+        if (services::FILE* probe = packs::open_operand(name)) {
             services::fclose(probe);
             if (!started) {
                 pc::Backend* b = pc::term::start("pakshow", o.choices);
@@ -259,6 +261,14 @@ int main(int argc, char** argv)
     if (o.files.size() == 1 && archives::is_archive(o.files[0])) {
         o.pack_folder = o.files[0];
         o.files.clear();
+    }
+    if (std::find_if(o.files.begin(), o.files.end(),
+                     [](const char* f) { return std::strcmp(f, "-") == 0; }) != o.files.end()) {
+        std::string why;
+        if (!packs::take_standard_input(why)) {
+            std::fprintf(stderr, "pakshow: -: %s\n", why.c_str());
+            return 1;
+        }
     }
     if (!o.files.empty())
         return show_files(o);

@@ -10,6 +10,7 @@ catalogue's messages naming the file inside the archive.
 
 import io
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -216,6 +217,26 @@ class Archive(unittest.TestCase):
         err = r.stderr.decode()
         self.assertIn(path + "/BAD/CATALOG.TXT:3: error: the description is missing", err)
         self.assertIn(path + "/BAD/CATALOG.TXT:2: warning: 'TWO.ANS' is not in the archive", err)
+
+    def test_standard_input(self):
+        """The picture piped in shows as the file does; the keys come from the terminal."""
+        path = os.path.join(self.tmp, "PIPED.ANS")
+        with open(path, "wb") as f:
+            f.write(picture(3, "piped"))
+        shots = []
+        for argv in ([PAKSHOW, path], ["sh", "-c", "cat PIPED.ANS | " + shlex.quote(PAKSHOW) + " -"]):
+            with Shell(cwd=self.tmp, env={"COLORTERM": "truecolor"}) as s:
+                s.launch(argv)
+                s.wait_for_text("== picture 3 ==", timeout=10)
+                shots.append(visible(s.screen()))
+                s.send_keys("x")
+                s.assert_restored(0)
+        self.assertEqual(shots[1], shots[0])
+        # With the terminal as its standard input, there is no picture to read.
+        with Shell(cwd=self.tmp) as s:
+            s.launch([PAKSHOW, "-"])
+            s.assert_restored(1)
+            self.assertIn("pakshow: -: standard input is the terminal", s.text())
 
     def test_a_file_that_is_not_an_archive(self):
         path = os.path.join(self.tmp, "HARBOUR.ANS")
