@@ -23,22 +23,6 @@ struct Cell {
 // The 2000 visible cells in screen order, row by row.
 using Frame = std::array<Cell, screen_cells>;
 
-struct Rgb {
-    byte r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The sixteen colours of the PC's text attribute (0 black ... 15 white), as
-// every backend that shows colours exactly draws them.
-// clang-format off
-inline constexpr std::array<Rgb, 16> pc_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
-
 // The PC blinks at about two cycles a second: each phase lasts 267 ms, on
 // every backend that shows blinking cells.
 inline constexpr unsigned blink_phase_ms = 267;
@@ -46,7 +30,8 @@ inline constexpr unsigned blink_phase_ms = 267;
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Show these cells: the visible screen, the mouse pointer drawn in.
+    // Show these cells: the visible screen, the mouse pointer drawn in, as
+    // blink_enabled() and palette() say at the time of the call.
     virtual void present(const Frame& frame) = 0;
     // Take the input that is ready now, without waiting.
     virtual void poll() = 0;

@@ -54,14 +54,26 @@ BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-con
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
+               # the end-to-end run inside GNU screen
+               screen:cmd=screen
+               # the terminfo entries the colour tests read (the common ones
+               # come with the base system, the rest with ncurses-term)
+               ncurses-base:file=/lib/terminfo/r/rxvt-unicode
+               ncurses-term:file=/usr/share/terminfo/x/xterm-direct
                # the man pages are rendered to check them
                groff-base:cmd=groff
+               # Always there on Debian, named so that this list holds every
+               # program a test starts: sh (the shells in tmux, popen and
+               # system), timeout, stty, sleep and true, tic, infocmp and clear.
+               dash:cmd=sh coreutils:cmd=timeout ncurses-bin:cmd=tic
                # 7-Zip archives for the tests of packs in archives
                libarchive-tools:cmd=bsdtar)
 # The page's browser build and its tests in a real browser (puppeteer-core
 # comes from npm, into web/test: see web_test_modules).
 WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json
-              chromium:cmd=chromium nodejs:cmd=node)
+              chromium:cmd=chromium nodejs:cmd=node
+              # Debian's nodejs comes without npm; one from elsewhere will do
+              npm:cmd=npm)
 # The fuzzer (test.sh --full): clang with its libFuzzer runtime.
 FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)

@@ -384,8 +384,10 @@ public:
     {
         frame_ = frame;
         have_frame_ = true;
-        blinks_ = std::any_of(frame.begin(), frame.end(),
-                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        renderer_.set_display(pc::blink_enabled(), pc::palette());
+        blinks_ = pc::blink_enabled() && std::any_of(frame.begin(), frame.end(), [](const Cell& c) {
+                      return (c.attr & 0x80) != 0;
+                  });
         take_signals();
         draw();
     }
