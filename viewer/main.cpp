@@ -27,12 +27,13 @@ namespace {
 enum Id { color, glyphs, pack, help, version };
 
 const cmdline::Option option_table[] = {
-    {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none"},
-    {glyphs, "--glyphs", 0, "SET", "auto (the default), utf8 or ascii"},
+    {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none",
+     "auto, truecolor, 256, 16, 8, none", "--colour"},
+    {glyphs, "--glyphs", 0, "SET", "auto (the default), utf8 or ascii", "auto, utf8, ascii"},
     {pack, "--pack", 0, "DIR",
      "show the pack folder DIR as it stands, without building\n"
      "it in: its CATALOG.TXT and MENU.BIN, or else its art files\n"
-     "listed by name and a menu drawn for them (--pack DIR too)"},
+     "listed by name and a menu drawn for them"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -61,49 +62,24 @@ struct Options {
     std::optional<std::string> pack_folder;
 };
 
-// --pack DIR is read as --pack=DIR: a folder is what people type after it.
-std::vector<char*> joined_pack_option(std::span<char* const> args, std::vector<std::string>& store)
+Options parse(std::span<char* const> args)
 {
-    std::vector<char*> out;
-    store.reserve(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "--") {
-            out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-            break;
-        }
-        if (a == "--pack" && i + 1 < args.size()) {
-            store.push_back("--pack=" + std::string(args[++i]));
-            out.push_back(store.back().data());
-        } else {
-            out.push_back(args[i]);
-        }
-    }
-    return out;
-}
-
-Options parse(std::span<char* const> given)
-{
-    std::vector<std::string> store;
-    const std::vector<char*> args = joined_pack_option(given, store);
     const cmdline::Parsed p = cmdline::parse(option_table, args);
     Options o;
     for (const cmdline::Given& g : p.options) {
-        bool ok = true;
+        // The table's choices were checked in parsing.
         switch (g.option->id) {
-        case color: ok = pc::term::parse_color(g.value, o.choices.color); break;
-        case glyphs: ok = pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
+        case color: pc::term::parse_color(g.value, o.choices.color); break;
+        case glyphs: pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
         case pack:
-            ok = !g.value.empty();
+            if (g.value.empty())
+                cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "a folder"));
             o.pack_folder = std::string(g.value);
             break;
         case help: cmdline::answer(usage_text());
         case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
         default: break;
         }
-        if (!ok)
-            cmdline::bad_usage("pakshow", "unknown value " + cmdline::quoted(g.value) + " for " +
-                                              std::string(g.option->name));
     }
     if (!p.error.empty())
         cmdline::bad_usage("pakshow", p.error);
