@@ -79,10 +79,10 @@ FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)
 
 # npm's puppeteer-core for the browser tests, as web/test/package-lock.json
-# pins it; npm itself comes with Node.js or from the distribution.
+# pins it, with the npm of WEB_PACKAGES.
 web_test_modules() {
     [ -e web/test/node_modules/puppeteer-core/package.json ] && return 0
-    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager)" >&2; return 1; }
+    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager; Debian's package npm)" >&2; return 1; }
     echo "test.sh: installing puppeteer-core into web/test/node_modules" >&2
     (cd web/test && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
