@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "cmdline/cmdline.h"
 #include "glyphs/font.h"
+#include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "tools/pakcat/info.h"
@@ -276,21 +278,46 @@ int write_pictures(const Options& o)
         });
 }
 
+// An archive among the FILEs stands for its art; one that cannot be read is
+// a FILE that could not be read.
+int take_archives(Options& o)
+{
+    static std::vector<std::string> expanded;
+    int status = 0;
+    expanded = packs::expand_archives(
+        o.files,
+        [&status](std::string_view name, std::string_view why) {
+            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
+                         static_cast<int>(why.size()), why.data());
+            status = 1;
+        },
+        [](std::string_view note) { std::fwrite(note.data(), 1, note.size(), stderr); });
+    o.files.clear();
+    for (const std::string& f : expanded)
+        o.files.push_back(f.c_str());
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several pictures, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for them");
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    const int archive_status = take_archives(o);
     if (o.output == Output::png || o.output == Output::png_screen)
-        return write_pictures(o);
+        return std::max(archive_status, write_pictures(o));
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
 
-    int status = 0;
+    int status = archive_status;
     std::string out;
     if (o.output == Output::info)
-        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
+        return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         if (!pakcat::load_file(name, from_stdin)) {
