@@ -22,7 +22,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKCAT, PAKSHOW, pack_folder, require, visible  # noqa: E402
+from common import PAKCAT, PAKSHOW, BUILD, pack_folder, require, visible  # noqa: E402
 
 
 def picture(i, name):
@@ -32,6 +32,9 @@ def picture(i, name):
              b"\x1b[0;4%d;37m %s \x1b[0m" % (i % 8, name.encode()),
              b"\x1b[%dC\x1b[1;35m\xdb\xdb\xb2\xb1\xb0 %d" % (i % 50, i * 7)]
     return b"\r\n".join(lines) + b"\r\n"
+
+
+PAKSHEET = os.path.join(BUILD, "tools", "pakcat", "paksheet")
 
 
 def sauce(data, title, author):
@@ -284,6 +287,39 @@ class Archive(unittest.TestCase):
         r = run("--png=" + os.path.join(self.tmp, "one.png"), path)
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"must be a folder", r.stderr)
+
+    def test_contact_sheet_of_any_pack(self):
+        folder = pack_folder()
+        path = os.path.join(self.tmp, "lantern.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for name in sorted(os.listdir(folder)):
+                if os.path.isfile(os.path.join(folder, name)):
+                    z.write(os.path.join(folder, name), "LANTERN/" + name)
+        built = os.path.join(self.tmp, "built.png")
+        subprocess.run([PAKSHEET, built, folder], check=True)
+        with open(built, "rb") as f:
+            want = f.read()
+        # The pack built in, its folder and its archive make the same sheet.
+        for pack in (folder, path):
+            out = os.path.join(self.tmp, "sheet.png")
+            r = subprocess.run([PAKCAT, "--sheet=" + out, pack], capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (0, b""), pack)
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), want, pack)
+        # A made list: the menu and its 40 pieces, four to a row.
+        names = forty_names()
+        made = Pack(os.path.join(self.tmp, "made"), {n: picture(i, n) for i, n in enumerate(names)})
+        out = os.path.join(self.tmp, "made.png")
+        r = subprocess.run([PAKCAT, "--sheet", out, made.zip("forty.zip")], capture_output=True)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        with open(out, "rb") as f:
+            head = f.read(24)
+        width, height = struct.unpack(">II", head[16:24])
+        tile_w, tile_h, label, gap = 80 * 9 // 2, 25 * 16 // 2, 16 + 4, 8
+        self.assertEqual((width, height), (gap + 4 * (tile_w + gap), gap + 11 * (tile_h + label + gap)))
+        r = subprocess.run([PAKCAT, "--sheet=" + out, os.path.join(self.tmp, "nowhere")], capture_output=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"no such pack folder", r.stderr)
 
     def test_a_file_that_is_not_an_archive(self):
         path = os.path.join(self.tmp, "HARBOUR.ANS")
