@@ -70,7 +70,6 @@ public:
         }
         return s;
     }
-    VTermScreen* screen() const { return screen_; }
     VTermScreenCell cell(int x, int y) const
     {
         VTermScreenCell c;
@@ -572,13 +571,12 @@ TEST(SizeNotice, OneLineCutToTheWidthWithoutScrolling)
 
 // Row y as UTF-8, each character once however many columns it takes, and
 // the columns it fills up to its last character.
-std::pair<std::string, int> wide_row(VTermScreen* screen, int cols, int y)
+std::pair<std::string, int> wide_row(const Screen& screen, int cols, int y)
 {
     std::string s;
     int used = 0;
     for (int x = 0; x < cols; ++x) {
-        VTermScreenCell c;
-        vterm_screen_get_cell(screen, VTermPos{y, x}, &c);
+        const VTermScreenCell c = screen.cell(x, y);
         const std::uint32_t ch = c.chars[0];
         if (ch == 0xFFFFFFFFu)
             continue;  // the second column of a wide character
@@ -633,7 +631,7 @@ TEST(Notice, WideCharactersMeasuredAndCutAtTheWidth)
         std::string out;
         pc::term::append_notice_line(c.text, c.cols, 5, out);
         s.feed(out);
-        const auto [shown, used] = wide_row(s.screen(), c.cols, 5);
+        const auto [shown, used] = wide_row(s, c.cols, 5);
         EXPECT_EQ(shown,
                   std::string(c.shown).substr(0, std::string(c.shown).find_last_not_of(' ') + 1))
             << c.text << " at " << c.cols;
