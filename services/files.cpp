@@ -216,6 +216,19 @@ FILE* fopen(const char* name, const char* mode)
 
 void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
 
+int open_bytes(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return -1;
+    try {
+        const std::string path(name);
+        const int fd = open_regular(path);
+        return fd >= 0 ? fd : open_any_case(path);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 FILE* open_memory(const void* data, std::size_t size)
 {
     if (data == nullptr && size != 0)
