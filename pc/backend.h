@@ -45,6 +45,10 @@ public:
     // driver) or off.
     virtual bool mouse_supported() { return false; }
     virtual void mouse_enable(bool) {}
+    // How many of the screen's rows, from its top, can be seen: fewer than
+    // screen_rows where the terminal is shorter (80x24 shows 24). What is
+    // drawn beyond the PC's display uses it; the program never asks.
+    virtual int shown_rows() { return screen_rows; }
 };
 
 // Use this backend (not owned), or none; either way the machine is powered

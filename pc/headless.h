@@ -74,6 +74,7 @@ public:
     unsigned key_wait_ms = 1;  // what a blocking key read costs the clock
     std::size_t max_waits = 200000;
     std::size_t max_polls = 1000000;  // polls in a row without a wait
+    int rows_shown = screen_rows;     // as a terminal 80 columns by this
 
     // ---- what was shown ----
     std::size_t frame_count() const { return shown_.size(); }
@@ -95,6 +96,7 @@ public:
     std::uint64_t clock_ms() override { return clock_; }
     bool mouse_supported() override { return has_mouse; }
     void mouse_enable(bool on) override { mouse_on_ = on; }
+    int shown_rows() override { return rows_shown; }
 
 private:
     struct Event {

@@ -428,6 +428,12 @@ public:
 
     bool mouse_supported() override { return mouse_; }
 
+    int shown_rows() override
+    {
+        return layout_.notice == SizeNotice::alone ? screen_rows
+                                                   : std::min(layout_.shown_rows, screen_rows);
+    }
+
     void mouse_enable(bool on) override
     {
         if (!mouse_ || (mouse_on != 0) == on)

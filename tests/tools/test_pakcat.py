@@ -586,9 +586,32 @@ class CommandLine(unittest.TestCase):
             (["--bogus", "COLORS.ANS"], "tty", bad(b"unknown option '--bogus'")),
             (["-x", "COLORS.ANS"], "tty", bad(b"unknown option '-x'")),
             (["-hx"], "tty", bad(b"unknown option '-hx'")),
-            (["--color=rainbow", "COLORS.ANS"], "tty", bad(b"unknown value 'rainbow' for --color")),
-            (["--glyphs=klingon", "COLORS.ANS"], "tty", bad(b"unknown value 'klingon' for --glyphs")),
-            (["--color", "COLORS.ANS"], "tty", bad(b"--color needs a value: --color=MODE")),
+            (["--color=rainbow", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'rainbow' for --color "
+                 b"(auto, always, never, none, truecolor, 256, 16, 8)")),
+            (["--glyphs=klingon", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'klingon' for --glyphs (auto, utf8, ascii)")),
+            (["--png=a.png", "--blink=off", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'off' for --blink (lit, dark)")),
+            (["--png=a.png", "--scale", "9", "COLORS.ANS"], "tty",
+             bad(b"unknown value '9' for --scale (1 to 8)")),
+            (["--png=", "COLORS.ANS"], "tty",
+             bad(b"unknown value '' for --png (a file or folder name)")),
+            (["--info=xml", "COLORS.ANS"], "tty", bad(b"unknown value 'xml' for --info (text, json)")),
+            (["COLORS.ANS", "--color"], "tty", bad(b"--color needs a value: --color=MODE")),
+            # the value as the next word, whatever it is
+            (["--color", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'COLORS.ANS' for --color "
+                 b"(auto, always, never, none, truecolor, 256, 16, 8)")),
+            (["--color", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--colour", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--col=256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--colou", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--ce", "COLORS.ANS"], "tty", (0, cells, b"")),
+            (["--ver"], "tty", (0, b"pakcat 1.0\n", b"")),
+            (["--c", "COLORS.ANS"], "tty", bad(b"option '--c' is ambiguous: --color, --cells")),
+            # a whole name is never a prefix of a longer one: COLORS.ANS is OUT
+            (["--png", "COLORS.ANS"], "tty", bad(b"no FILE given, and standard input is a terminal")),
             (["--cells=yes", "COLORS.ANS"], "tty", bad(b"--cells takes no value")),
             # the options that do not go together, in either order
             (["--cells", "--color=16", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),
@@ -604,7 +627,7 @@ class CommandLine(unittest.TestCase):
             # nothing at all: the loader's eleven lines, or one blank line
             (["--dos", "--color=none"], "empty", (0, b"\n" * 11, b"")),
             (["--color=none"], "empty", (0, b"\n", b"")),
-            (["--ice=sometimes", "COLORS.ANS"], "tty", bad(b"unknown value 'sometimes' for --ice")),
+            (["--ice=sometimes", "COLORS.ANS"], "tty", bad(b"unknown value 'sometimes' for --ice (auto, on, off)")),
             (["--dos", "--ice=on", "COLORS.ANS"], "tty", bad(b"--dos and --ice do not go together")),
             (["--dos=yes", "COLORS.ANS"], "tty", bad(b"--dos takes no value")),
             # answers, whatever follows them

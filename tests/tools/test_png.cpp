@@ -133,6 +133,7 @@ const Case cases[] = {
     {"tests/fixtures/pakcat/PICTURE.ANS",  "--png --blink=lit --scale=3",     false, 3, true,  false},
     {"tests/fixtures/pakcat/PICTURE.ANS",  "--png-screen --scale=2 --font=vga8", true, 2, true, true},
     {"tests/fixtures/pakcat/COLORS.ANS",   "--png",                           false, 1, true,  false},  // MAXY <= 25
+    {"tests/fixtures/pakcat/MAXY25.ANS",   "--png",                           false, 1, true,  false},  // a 26th line never shown
     {"pack/TAPESTRY.ANS",                  "--png-screen --blink=dark",       false, 1, false, true},
 };
 // clang-format on

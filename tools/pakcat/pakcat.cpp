@@ -92,24 +92,27 @@ const cmdline::Option option_table[] = {
      "auto (the default) colours for the terminal in use,\n"
      "none when NO_COLOR is set; always: for the terminal\n"
      "even under NO_COLOR; never or none: the glyphs alone;\n"
-     "truecolor, 256, 16 or 8 choose a mode"},
+     "truecolor, 256, 16 or 8 choose a mode",
+     "auto, always, never, none, truecolor, 256, 16, 8", "--colour"},
     {glyphs, "--glyphs", 0, "SET",
-     "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+     "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins", "auto, utf8, ascii"},
     {cells, "--cells", 0, nullptr,
      "print the picture's cells instead: a line CELLS W H,\n"
      "then H lines of W cells, attribute and character in\n"
      "hex; with --dos a line MAXY n, then 250 lines of 80"},
     {info, "--info", 0, "[FORMAT]",
      "print each FILE's SAUCE record instead, one field a\n"
-     "line, or \"no SAUCE record\"; --info=json for scripts"},
+     "line, or \"no SAUCE record\"; --info=json for scripts",
+     "text, json"},
     {png, "--png", 0, "OUT",
      "draw the picture as a VGA text screen shows it, every\n"
      "line the display scrolls through, into the PNG file\n"
      "OUT; with several FILEs OUT is a folder (ending in /\n"
      "or one already) that gets OUT/NAME.EXT.png for each"},
     {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
-    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png"},
-    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells"},
+    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png", "vga9, vga8"},
+    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
+     "lit, dark"},
     {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
     {dos, "--dos", 0, nullptr,
      "read each FILE with the pack's own loader, as the\n"
@@ -119,7 +122,8 @@ const cmdline::Option option_table[] = {
     {ice, "--ice", 0, "WHEN",
      "auto (the default: as SAUCE or the format says), on\n"
      "or off: bit 7 of an attribute as a bright background\n"
-     "instead of blink"},
+     "instead of blink",
+     "auto, on, off"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -171,37 +175,33 @@ std::string usage_text()
 
 [[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
 
+// The table's choices were checked in parsing; the rest are checked here.
 void apply(Options& o, const cmdline::Given& g)
 {
-    bool ok = true;
     switch (g.option->id) {
-    case color: ok = parse_colour_choice(g.value, o.colour); break;
-    case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case color: parse_colour_choice(g.value, o.colour); break;
+    case glyphs: parse_glyph_choice(g.value, o.colour); break;
     case info:
-        ok = g.value.empty() || g.value == "text" || g.value == "json";
         o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
         break;
     case png:
     case png_screen:
         o.png_run.out = g.value;
         o.png_run.first_screen_only = g.option->id == png_screen;
-        ok = !g.value.empty();
+        if (g.value.empty())
+            bad_usage(cmdline::unknown_value(g, "a file or folder name"));
         break;
     case font:
-        ok = g.value == "vga9" || g.value == "vga8";
         o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
         break;
-    case blink:
-        ok = g.value == "lit" || g.value == "dark";
-        o.png_run.style.blink_lit = g.value != "dark";
-        break;
+    case blink: o.png_run.style.blink_lit = g.value != "dark"; break;
     case scale:
-        ok = g.value.size() == 1 && g.value[0] >= '1' && g.value[0] <= '8';
-        o.png_run.style.scale = ok ? g.value[0] - '0' : 1;
+        if (g.value.size() != 1 || g.value[0] < '1' || g.value[0] > '8')
+            bad_usage(cmdline::unknown_value(g, "1 to 8"));
+        o.png_run.style.scale = g.value[0] - '0';
         break;
     case dos: o.reading.dos = true; break;
     case ice:
-        ok = g.value == "auto" || g.value == "on" || g.value == "off";
         o.reading.options.ice = g.value == "on"    ? art::Ice::on
                                 : g.value == "off" ? art::Ice::off
                                                    : art::Ice::automatic;
@@ -210,9 +210,6 @@ void apply(Options& o, const cmdline::Given& g)
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
     }
-    if (!ok)
-        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " +
-                  std::string(g.option->name));
 }
 
 // Every pair of options given that do not go together is an error, whatever
