@@ -22,6 +22,18 @@ bool read_input(const char* name, bool from_stdin, std::uint64_t max, std::strin
                 std::string& why)
 {
     bytes.clear();
+    // A member of an archive among the FILEs is found first, as fopen finds
+    // it.
+    if (!from_stdin) {
+        if (const auto member = services::find_member(name)) {
+            std::uint64_t data = 0;
+            std::size_t take = 0;
+            while (take < member->size() && data <= max)
+                data += (*member)[take++] != '\r';
+            bytes.assign(member->substr(0, take));
+            return true;
+        }
+    }
     const int fd = from_stdin ? STDIN_FILENO : services::open_bytes(name);
     if (fd < 0) {
         why = services::open_failure(name);
