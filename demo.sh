@@ -2,6 +2,8 @@
 # Builds pakshow and pakcat for the demo pack and opens pakshow in this
 # terminal.
 set -euo pipefail
+# File arguments are named from where the script was started.
+started_in=$(pwd)
 cd "$(dirname "$0")"
 . scripts/prereqs.sh
 need_packages "demo.sh" "${BUILD_PACKAGES[@]}"
@@ -52,6 +54,13 @@ echo "demo.sh: pakshow is $here/$build/viewer/pakshow"
 echo "demo.sh: pakcat is $here/$build/tools/pakcat/pakcat"
 echo "demo.sh: to install both, their man pages and the pack:"
 echo "    cmake --install $build --prefix ~/.local"
-# The program reads its art from the current directory, as it always did.
-cd pack
-exec "../$build/viewer/pakshow" "$@"
+# The program reads its art from the current directory, as it always did:
+# the menu alone is shown from the pack's folder. Given arguments, it runs
+# where the script was started, so that relative names mean what they say
+# there (and a menu finds the pack it was built for, as from anywhere).
+if [ $# -eq 0 ]; then
+    cd pack
+else
+    cd "$started_in"
+fi
+exec "$here/$build/viewer/pakshow" "$@"

@@ -20,6 +20,12 @@ struct Option {
     const char* value_name;
     // The help text; each '\n' starts a new line under the first.
     const char* help;
+    // The words the value must be one of ("lit, dark"), checked here and
+    // named when another is given; nullptr when the program checks it.
+    const char* choices = nullptr;
+    // Another spelling of the same option ("--colour"); it has a help line
+    // of its own pointing to the first.
+    std::string_view alias = {};
 };
 
 struct Given {
@@ -35,12 +41,18 @@ struct Parsed {
     std::string error;
 };
 
-// Reads args (argv without argv[0]). "--" ends the options; "-" is an
-// operand. Long options take their value as --name=VALUE only. Stops at the
-// first error.
+// Reads args (argv without argv[0]) as getopt_long does: "--" ends the
+// options, "-" is an operand, options and operands may be mixed; a long
+// option may be shortened to any prefix that names only it, and takes a
+// value as --name=VALUE or --name VALUE (a value that may be left out only
+// as --name=VALUE). Stops at the first error.
 Parsed parse(std::span<const Option> table, std::span<char* const> args);
 
-// The option lines of a help text, from the table.
+// "unknown value 'X' for --name (good)": for a value the program refused;
+// good says what it takes ("1 to 8").
+std::string unknown_value(const Given& given, std::string_view good);
+
+// The option lines of a help text, from the table, and how they are given.
 std::string option_help(std::span<const Option> table);
 
 // "name" in quotes, made printable: for outside text in messages.

@@ -23,22 +23,6 @@ struct Cell {
 // The 2000 visible cells in screen order, row by row.
 using Frame = std::array<Cell, screen_cells>;
 
-struct Rgb {
-    byte r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The sixteen colours of the PC's text attribute (0 black ... 15 white), as
-// every backend that shows colours exactly draws them.
-// clang-format off
-inline constexpr std::array<Rgb, 16> pc_palette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-// clang-format on
-
 // The PC blinks at about two cycles a second: each phase lasts 267 ms, on
 // every backend that shows blinking cells.
 inline constexpr unsigned blink_phase_ms = 267;
@@ -46,7 +30,8 @@ inline constexpr unsigned blink_phase_ms = 267;
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Show these cells: the visible screen, the mouse pointer drawn in.
+    // Show these cells: the visible screen, the mouse pointer drawn in, as
+    // blink_enabled() and palette() say at the time of the call.
     virtual void present(const Frame& frame) = 0;
     // Take the input that is ready now, without waiting.
     virtual void poll() = 0;
@@ -60,6 +45,10 @@ public:
     // driver) or off.
     virtual bool mouse_supported() { return false; }
     virtual void mouse_enable(bool) {}
+    // How many of the screen's rows, from its top, can be seen: fewer than
+    // screen_rows where the terminal is shorter (80x24 shows 24). What is
+    // drawn beyond the PC's display uses it; the program never asks.
+    virtual int shown_rows() { return screen_rows; }
 };
 
 // Use this backend (not owned), or none; either way the machine is powered

@@ -73,6 +73,18 @@ const Frame& Headless::last_frame() const
     return *images_[shown_.back().image];
 }
 
+bool Headless::frame_blink(std::size_t n) const
+{
+    frame_ms(n);  // the same check of n
+    return shown_[n].blink;
+}
+
+const std::array<Rgb, 16>& Headless::frame_palette(std::size_t n) const
+{
+    frame_ms(n);
+    return palettes_[shown_[n].palette];
+}
+
 void Headless::present(const Frame& f)
 {
     if (shown_.size() >= max_waits)
@@ -93,7 +105,13 @@ void Headless::present(const Frame& f)
         images_.push_back(std::make_unique<Frame>(f));
         by_hash_.emplace(h, image);
     }
-    shown_.push_back({image, clock_});
+    // Programs change the palette rarely, if at all: each is kept once.
+    std::size_t colours = 0;
+    while (colours < palettes_.size() && palettes_[colours] != pc::palette())
+        ++colours;
+    if (colours == palettes_.size())
+        palettes_.push_back(pc::palette());
+    shown_.push_back({image, clock_, pc::blink_enabled(), colours});
 }
 
 void Headless::poll()

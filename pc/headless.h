@@ -17,6 +17,7 @@
 // with a message and never hangs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -73,12 +74,17 @@ public:
     unsigned key_wait_ms = 1;  // what a blocking key read costs the clock
     std::size_t max_waits = 200000;
     std::size_t max_polls = 1000000;  // polls in a row without a wait
+    int rows_shown = screen_rows;     // as a terminal 80 columns by this
 
     // ---- what was shown ----
     std::size_t frame_count() const { return shown_.size(); }
     const Frame& frame(std::size_t n) const;
     std::uint64_t frame_ms(std::size_t n) const;
     const Frame& last_frame() const;
+    // The attribute controller's blink bit and the palette as they were
+    // when frame n was shown: a bright background where blink was off.
+    bool frame_blink(std::size_t n) const;
+    const std::array<Rgb, 16>& frame_palette(std::size_t n) const;
     std::size_t waits() const { return waits_; }
     bool mouse_reporting() const { return mouse_on_; }
 
@@ -90,6 +96,7 @@ public:
     std::uint64_t clock_ms() override { return clock_; }
     bool mouse_supported() override { return has_mouse; }
     void mouse_enable(bool on) override { mouse_on_ = on; }
+    int shown_rows() override { return rows_shown; }
 
 private:
     struct Event {
@@ -104,6 +111,8 @@ private:
     struct Shown {
         std::size_t image;
         std::uint64_t ms;
+        bool blink;
+        std::size_t palette;  // in palettes_
     };
 
     void on_a_wait();
@@ -121,6 +130,7 @@ private:
     std::vector<std::unique_ptr<Frame>> images_;
     std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
     std::vector<Shown> shown_;
+    std::vector<std::array<Rgb, 16>> palettes_;
 };
 
 // The 80 characters of a row as bytes, exactly as in video memory.

@@ -54,6 +54,9 @@ struct Machine {
     // The driver's pointer counter: 0 shows the pointer, below 0 hides it.
     int pointer_level = -1;
 
+    bool blink = true;
+    std::array<Rgb, 16> colours = pc_palette;
+
     // Time for a layer without a backend: only its own waits move it.
     std::uint64_t own_clock = 0;
 };
@@ -85,6 +88,9 @@ void set_video_mode(byte mode)
     machine.start = 0;
     machine.curs_start = default_cursor_start;
     machine.curs_end = default_cursor_end;
+    // A mode set programs the attribute controller and the DAC afresh.
+    machine.blink = true;
+    machine.colours = pc_palette;
 }
 
 byte video_mode() { return machine.mode; }
@@ -114,6 +120,12 @@ Frame visible_frame()
     }
     return f;
 }
+
+void set_blink(bool on) { machine.blink = on; }
+bool blink_enabled() { return machine.blink; }
+
+void set_palette(const std::array<Rgb, 16>& colours) { machine.colours = colours; }
+const std::array<Rgb, 16>& palette() { return machine.colours; }
 
 // ---- keyboard --------------------------------------------------------------
 

@@ -23,12 +23,42 @@ constexpr int screen_cells = screen_cols * screen_rows;
 // offset is 16 bits and the memory 64 KiB, so no offset reaches outside it.
 byte& video(std::uint16_t offset);
 // Video BIOS set mode: every mode acts as 80x25 colour text (the number is
-// kept); memory blank, spaces in 07h, unless bit 7 is set; start 0; cursor 6-7.
+// kept); memory blank, spaces in 07h, unless bit 7 is set; start 0; cursor 6-7;
+// blink on and the power-on palette.
 void set_video_mode(byte mode);
 // Video BIOS set cursor type: start and end scan lines, kept as passed.
 void set_cursor_shape(byte start, byte end);
 // CRT controller start address, in cells; past the end it wraps.
 void set_display_start(std::uint16_t cell);
+
+// A colour as the DAC holds it, eight bits a primary.
+struct Rgb {
+    byte r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The sixteen colours of the PC's text attribute (0 black ... 15 white) as
+// the VGA's DAC holds them at power-on.
+// clang-format off
+inline constexpr std::array<Rgb, 16> pc_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+// clang-format on
+
+// The attribute controller's blink bit, as the video BIOS's toggle-blink call
+// (10h, AX=1003h) sets it: on (at power-on), bit 7 of an attribute blinks the
+// cell's glyph over one of eight backgrounds; off, it picks the eight bright
+// backgrounds instead and nothing blinks. A mode set turns it on again.
+void set_blink(bool on);
+bool blink_enabled();
+// The sixteen colours the attributes' numbers stand for, as the palette
+// registers and the DAC turn them into light: pc_palette at power-on and
+// after a mode set.
+void set_palette(const std::array<Rgb, 16>& colours);
+const std::array<Rgb, 16>& palette();
 
 // ---- keyboard --------------------------------------------------------------
 

@@ -12,9 +12,9 @@ root=$PWD
 seconds=${1:-${PAKSHOW_FUZZ_SECONDS:-60}}
 build=$root/build/fuzz
 
-for tool in clang++ cmake; do
-    command -v "$tool" >/dev/null || { echo "fuzz.sh: $tool is missing" >&2; exit 1; }
-done
+# The build is configured with the tests, which need their own packages.
+. scripts/prereqs.sh
+need_packages "fuzz.sh" "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 # Coverage instrumentation goes into every library, not only the target, so
 # the fuzzer is guided by the loader's and the interpreter's branches. Warnings

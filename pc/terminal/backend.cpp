@@ -384,8 +384,10 @@ public:
     {
         frame_ = frame;
         have_frame_ = true;
-        blinks_ = std::any_of(frame.begin(), frame.end(),
-                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        renderer_.set_display(pc::blink_enabled(), pc::palette());
+        blinks_ = pc::blink_enabled() && std::any_of(frame.begin(), frame.end(), [](const Cell& c) {
+                      return (c.attr & 0x80) != 0;
+                  });
         take_signals();
         draw();
     }
@@ -425,6 +427,12 @@ public:
     std::uint64_t clock_ms() override { return clock_ns() / 1000000u; }
 
     bool mouse_supported() override { return mouse_; }
+
+    int shown_rows() override
+    {
+        return layout_.notice == SizeNotice::alone ? screen_rows
+                                                   : std::min(layout_.shown_rows, screen_rows);
+    }
 
     void mouse_enable(bool on) override
     {

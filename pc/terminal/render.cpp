@@ -19,6 +19,7 @@
 // terminal we aim at has, the Linux console included (it lacks SU/SD, hence
 // IND and RI for scrolling).
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "pc/terminal/render.h"
@@ -31,29 +32,31 @@ constexpr int rows = screen_rows;
 constexpr int cells = screen_cells;
 
 // What one cell looks like on the terminal: glyph in bits 0-7, foreground in
-// bits 8-11, background in bits 12-14. Blank glyphs carry foreground 0, as
-// their foreground cannot be seen, so blanks compare equal by background.
+// bits 8-11, background in bits 12-15 (8-15 only with blink off). Blank
+// glyphs carry foreground 0, as their foreground cannot be seen, so blanks
+// compare equal by background.
 using Look = std::uint16_t;
 // A cell whose look we do not know (never drawn, or erased by a scroll into
-// the terminal's default colours): never equal to a real look.
+// the terminal's default colours): never equal to a real look, as glyph FFh
+// is always a blank.
 constexpr Look unknown = 0xFFFF;
 // A cell of the screen outside the part the terminal shows: the same in
 // what is wanted and what is shown, so it is never drawn.
-constexpr Look clipped = 0xFFFE;
+constexpr Look clipped = 0xFEFF;
 
 constexpr bool is_blank(Look l) { return (l & 0xFF) == ' '; }
 
-inline Look look_of(Cell c, bool blink_phase)
+inline Look look_of(Cell c, bool blink_phase, bool blink)
 {
     byte ch = c.ch;
-    // Bit 7 blinks the foreground: in the hidden half only the background
-    // shows.
-    if ((c.attr & 0x80) != 0 && !blink_phase)
+    // With blink on, bit 7 blinks the foreground: in the hidden half only
+    // the background shows. With it off, bit 7 is the background's bright.
+    if (blink && (c.attr & 0x80) != 0 && !blink_phase)
         ch = ' ';
     if (ch == 0x00 || ch == 0xFF)
         ch = ' ';
     unsigned fg = ch == ' ' ? 0u : (c.attr & 0x0Fu);
-    unsigned bg = (c.attr >> 4) & 0x07u;
+    unsigned bg = (c.attr >> 4) & (blink ? 0x07u : 0x0Fu);
     return static_cast<Look>(ch | fg << 8 | bg << 12);
 }
 
@@ -98,30 +101,59 @@ struct Pen {
     std::int8_t fg = -1, bg = -1, bold = 0, rev = 0;
 };
 
+// The nearest of the PC's own sixteen to a colour of another palette.
+int nearest_pc(Rgb c)
+{
+    int best = 0, best_d = -1;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb p = pc_palette[static_cast<std::size_t>(i)];
+        const int dr = c.r - p.r, dg = c.g - p.g, db = c.b - p.b;
+        const int d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d)
+            best = i, best_d = d;
+    }
+    return best;
+}
+
 struct Palette {
     ColorMode mode;
+    std::array<Rgb, 16> colours;
+    // Each colour as the nearest of the PC's, for the modes that have those
+    // at best.
+    int pc[16];
     Param fg[16];
-    Param bg[8];
+    Param bg[16];
 
-    explicit Palette(ColorMode m) : mode(m)
+    Palette(ColorMode m, const std::array<Rgb, 16>& rgb) : mode(m), colours(rgb)
     {
         for (int c = 0; c < 16; ++c) {
-            Rgb rgb = pc_palette[static_cast<std::size_t>(c)];
+            const Rgb col = rgb[static_cast<std::size_t>(c)];
+            pc[c] = rgb == pc_palette ? c : nearest_pc(col);
+            const int n = pc[c];
+            const int x256 = rgb == pc_palette ? xterm256_for_pc(c) : xterm256_nearest(col, false);
             switch (m) {
-            case ColorMode::truecolor: fg[c] = param_num("38;2;", rgb.r, rgb.g, rgb.b); break;
-            case ColorMode::c256: fg[c] = param_num("38;5;", xterm256_for_pc(c)); break;
-            case ColorMode::c16: fg[c] = param_num("", (c & 8 ? 90 : 30) + ansi_for_pc(c)); break;
-            case ColorMode::c8: fg[c] = param_num("", 30 + ansi_for_pc(c)); break;
-            case ColorMode::none: fg[c] = param(""); break;
-            }
-            if (c >= 8)
-                continue;
-            switch (m) {
-            case ColorMode::truecolor: bg[c] = param_num("48;2;", rgb.r, rgb.g, rgb.b); break;
-            case ColorMode::c256: bg[c] = param_num("48;5;", xterm256_for_pc(c)); break;
+            case ColorMode::truecolor:
+                fg[c] = param_num("38;2;", col.r, col.g, col.b);
+                bg[c] = param_num("48;2;", col.r, col.g, col.b);
+                break;
+            case ColorMode::c256:
+                fg[c] = param_num("38;5;", x256);
+                bg[c] = param_num("48;5;", x256);
+                break;
             case ColorMode::c16:
-            case ColorMode::c8: bg[c] = param_num("", 40 + ansi_for_pc(c)); break;
-            case ColorMode::none: bg[c] = param(""); break;
+                fg[c] = param_num("", (n & 8 ? 90 : 30) + ansi_for_pc(n));
+                bg[c] = param_num("", (n & 8 ? 100 : 40) + ansi_for_pc(n));
+                break;
+            // Eight colours and bold: a bright background is shown dark, as
+            // the nearest that can be.
+            case ColorMode::c8:
+                fg[c] = param_num("", 30 + ansi_for_pc(c));
+                bg[c] = param_num("", 40 + ansi_for_pc(c));
+                break;
+            case ColorMode::none:
+                fg[c] = param("");
+                bg[c] = param("");
+                break;
             }
         }
     }
@@ -130,7 +162,7 @@ struct Palette {
     // default, so they never differ and never cost a byte.
     Pen pen_for(Look l) const
     {
-        int fg = (l >> 8) & 15, bg = (l >> 12) & 7;
+        int fg = (l >> 8) & 15, bg = (l >> 12) & 15;
         Pen p;
         switch (mode) {
         case ColorMode::truecolor:
@@ -140,13 +172,13 @@ struct Palette {
             p.bg = static_cast<std::int8_t>(bg);
             break;
         case ColorMode::c8:
-            p.fg = static_cast<std::int8_t>(fg & 7);
-            p.bg = static_cast<std::int8_t>(bg);
-            p.bold = static_cast<std::int8_t>(fg >> 3);
+            p.fg = static_cast<std::int8_t>(pc[fg] & 7);
+            p.bg = static_cast<std::int8_t>(pc[bg] & 7);
+            p.bold = static_cast<std::int8_t>(pc[fg] >> 3);
             break;
         case ColorMode::none:
-            p.bold = static_cast<std::int8_t>(fg >> 3);
-            p.rev = bg != 0 ? 1 : 0;
+            p.bold = static_cast<std::int8_t>(pc[fg] >> 3);
+            p.rev = pc[bg] != 0 ? 1 : 0;
             break;
         }
         return p;
@@ -253,6 +285,7 @@ struct Renderer::State {
     Palette palette;
     bool utf8;
     TermCaps caps;
+    bool blink = true;
 
     int term_cols = cols, term_rows = rows;
     int origin_col = 0, origin_row = 0;
@@ -276,7 +309,7 @@ struct Renderer::State {
     // What a row brought in by a scroll shows, while a scroll is weighed.
     Look erased_row[cols];
 
-    State(ColorMode m, bool u, TermCaps c) : palette(m), utf8(u), caps(c)
+    State(ColorMode m, bool u, TermCaps c) : palette(m, pc_palette), utf8(u), caps(c)
     {
         std::fill(std::begin(shown), std::end(shown), unknown);
         for (int ch = 0; ch < 256; ++ch) {
@@ -356,7 +389,7 @@ struct Renderer::State {
             if (is_blank(w[i]))
                 bits |= 1u << (w[i] >> 12);
         unsigned erasable_bits = 0;
-        for (int b = 0; b < 8; ++b)
+        for (int b = 0; b < 16; ++b)
             if ((bits & 1u << b) != 0 && erasable(static_cast<Look>(' ' | b << 12)))
                 erasable_bits |= 1u << b;
         return erasable_bits;
@@ -365,13 +398,13 @@ struct Renderer::State {
     // The erasable blank most cells of these rows show; unknown if none.
     Look commonest_blank(int first_row, int n_rows) const
     {
-        int count[8] = {};
+        int count[16] = {};
         const Look* w = want + first_row * cols;
         for (int i = 0; i < n_rows * cols; ++i)
             if (is_blank(w[i]))
                 ++count[w[i] >> 12];
         int best = 0;
-        for (int b = 1; b < 8; ++b)
+        for (int b = 1; b < 16; ++b)
             if (count[b] > count[best])
                 best = b;
         auto l = static_cast<Look>(' ' | best << 12);
@@ -785,7 +818,7 @@ struct Renderer::State {
             unsigned colours = blank_colours(shift > 0 ? vis_rows - k : 0, k);
             if (Look now = erase_look(term.pen); now != unknown)
                 colours &= ~(1u << (now >> 12));
-            for (int bg = 0; bg < 8; ++bg) {
+            for (int bg = 0; bg < 16; ++bg) {
                 if ((colours & 1u << bg) == 0)
                     continue;
                 Way& w = best == &ways[0] ? ways[1] : ways[0];
@@ -810,7 +843,7 @@ struct Renderer::State {
         if (!fits())
             return;
         for (int i = 0; i < cells; ++i)
-            want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase);
+            want[i] = look_of(frame[static_cast<std::size_t>(i)], blink_phase, blink);
         mask(want);
         if (!valid) {
             // Start from a known terminal: default pen, no scroll region (a
@@ -877,6 +910,16 @@ bool Renderer::fits() const { return s_->fits(); }
 
 void Renderer::invalidate() { s_->forget(); }
 
+void Renderer::set_display(bool blink, const std::array<Rgb, 16>& palette)
+{
+    s_->blink = blink;
+    // The same looks in other colours: what the terminal shows is stale.
+    if (palette != s_->palette.colours) {
+        s_->palette = Palette(s_->palette.mode, palette);
+        s_->forget();
+    }
+}
+
 void Renderer::render(const Frame& frame, bool blink_phase, std::string& out)
 {
     s_->render(frame, blink_phase, out);
@@ -892,10 +935,11 @@ void Renderer::reset(std::string& out)
     s_->forget();
 }
 
-std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink)
+std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink, bool ice,
+                    const std::array<Rgb, 16>& colours)
 {
-    Palette palette(mode);
-    Look l = static_cast<Look>('X' | (attr & 0x0F) << 8 | ((attr >> 4) & 7) << 12);
+    const Palette palette(mode, colours);
+    Look l = static_cast<Look>('X' | (attr & 0x0F) << 8 | ((attr >> 4) & (ice ? 15 : 7)) << 12);
     // From a reset: the default pen, with every field the mode uses set.
     Pen from{-2, -2, 0, 0};
     char buf[64];
@@ -905,7 +949,7 @@ std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink)
         s += ';';
         s.append(buf, static_cast<std::size_t>(n));
     }
-    if (terminal_blink && (attr & 0x80) != 0)
+    if (terminal_blink && !ice && (attr & 0x80) != 0)
         s += ";5";
     s += 'm';
     return s;

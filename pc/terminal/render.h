@@ -40,8 +40,11 @@ int ansi_for_pc(int colour);
 
 // A complete SGR sequence (starting from a reset) that sets one PC
 // attribute's colours in a mode; terminal_blink adds SGR 5 when bit 7 is
-// set, for tools that print once and leave blinking to the terminal.
-std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink);
+// set, for tools that print once and leave blinking to the terminal; ice
+// takes bit 7 as the background's bright instead. The colours are the
+// palette's, each the nearest the mode has.
+std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink, bool ice = false,
+                    const std::array<Rgb, 16>& colours = pc_palette);
 
 // ---- glyphs ----------------------------------------------------------------
 
@@ -83,6 +86,11 @@ public:
     void set_geometry(int term_cols, int term_rows, int origin_col, int origin_row,
                       int shown_cols = screen_cols, int shown_rows = screen_rows);
     bool fits() const;
+
+    // How the frames' attributes read, as the PC's blink bit and palette
+    // say (pc::blink_enabled, pc::palette): with blink off, bit 7 is a
+    // bright background; a new palette repaints everything.
+    void set_display(bool blink, const std::array<Rgb, 16>& palette);
 
     // Forget what the terminal shows (after a resize, a resume, a notice):
     // the next render clears the terminal and repaints everything.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/bench/bench_pack.h"
 #include "tools/pakcat/pakcat.h"
@@ -60,7 +61,43 @@ void BM_png_tallest(benchmark::State& state)
     state.counters["png_bytes"] = static_cast<double>(st.st_size);
 }
 
+// Every piece of the pack, loaded and written as pakcat --png writes it: the
+// time is CPU time for the whole pack (items_per_second counts pieces),
+// png_bytes the pictures' total size.
+void BM_png_pack(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : bench::pack_names())
+        names.push_back((bench::pack_folder() / entry).string());
+    const std::string out = (std::filesystem::temp_directory_path() /
+                             ("bench_png_pack." + std::to_string(::getpid()) + ".png"))
+                                .string();
+    const pakcat::PictureStyle style;
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& name : names) {
+            if (!pakcat::load_file(name.c_str()))
+                continue;
+            const std::string why = pakcat::write_screen_png(out, style, false);
+            if (!why.empty()) {
+                state.SkipWithError((out + ": " + why).c_str());
+                return;
+            }
+            struct stat st {};
+            ::stat(out.c_str(), &st);
+            bytes += static_cast<double>(st.st_size);
+        }
+    }
+    std::filesystem::remove(out);
+    state.SetLabel(std::to_string(names.size()) + " pieces");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size()));
+    state.counters["png_bytes"] = bytes;
+}
+
 }  // namespace
+
+BENCHMARK(BM_png_pack)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_png_tallest)
     ->ArgName("font")

@@ -6,6 +6,7 @@ CTest sets PAKSHOW_BUILD to the build folder and PAKSHOW_SOURCE to the source
 folder; run by hand, a test looks in test.sh's build folder.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -30,6 +31,16 @@ def pack_folder():
     except OSError:
         pass
     return os.path.join(SOURCE, "pack")
+
+
+def installed(program, package):
+    """The path of a program of the system that a test starts. A missing one
+    ends the test run naming the Debian package that has it (test.sh installs
+    them all): a failure, never a skip."""
+    path = shutil.which(program)
+    if path is None:
+        sys.exit(f"{program} is not installed (Debian's package {package})")
+    return path
 
 
 def require(*programs):

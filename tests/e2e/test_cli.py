@@ -60,9 +60,22 @@ class CommandLine(unittest.TestCase):
                 (["--color"], bad(b"--color needs a value: --color=MODE")),
                 (["--glyphs"], bad(b"--glyphs needs a value: --glyphs=SET")),
                 (["--help=all"], bad(b"--help takes no value")),
-                (["--color=rainbow"], bad(b"unknown value 'rainbow' for --color")),
-                (["--color=always"], bad(b"unknown value 'always' for --color")),
-                (["--glyphs=latin1", "CAT.ANS"], bad(b"unknown value 'latin1' for --glyphs")),
+                (["--color=rainbow"],
+                 bad(b"unknown value 'rainbow' for --color (auto, truecolor, 256, 16, 8, none)")),
+                (["--colour", "always"],
+                 bad(b"unknown value 'always' for --color (auto, truecolor, 256, 16, 8, none)")),
+                (["--glyphs=latin1", "CAT.ANS"],
+                 bad(b"unknown value 'latin1' for --glyphs (auto, utf8, ascii)")),
+                (["--gl", "x"], bad(b"unknown value 'x' for --glyphs (auto, utf8, ascii)")),
+                (["--pa"], bad(b"--pack needs a value: --pack=PACK")),
+                (["--colors=8"], bad(b"unknown option '--colors=8'")),
+                (["--ver"], (0, b"pakshow 1.0\r\n", b"")),
+                # the value as the next word, the alias and prefixes: read, then the file named
+                (["--color", "16", "NOPE.ANS"], (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
+                (["NOPE.ANS", "--colour", "8", "--gly", "ascii"],
+                 (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
+                (["--col=none", "--", "--pack"],
+                 (1, b"", b"pakshow: --pack: No such file or directory\n")),
                 (["CAT.ANS", "--bogus"], bad(b"unknown option '--bogus'")),
                 (["--version"], (0, b"pakshow 1.0\r\n", b"")),
                 (["--help"], (0, None, b"")),
@@ -76,8 +89,8 @@ class CommandLine(unittest.TestCase):
                 (["--color=8", "--glyphs=ascii", "NOPE.ANS"],
                  (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
                 # a pack folder that cannot be shown: pakgen's messages, status 2
-                (["--pack"], bad(b"--pack needs a value: --pack=DIR")),
-                (["--pack="], bad(b"unknown value '' for --pack")),
+                (["--pack"], bad(b"--pack needs a value: --pack=PACK")),
+                (["--pack="], bad(b"unknown value '' for --pack (a folder or archive)")),
                 (["--pack", "FOLDER.ANS", "CAT.ANS"], bad(b"--pack and FILE do not go together")),
                 (["--pack=NOWHERE"], (2, b"", b"NOWHERE: error: no such pack folder\n")),
                 (["--pack", "FOLDER.ANS"],
@@ -97,7 +110,7 @@ class CommandLine(unittest.TestCase):
         status, shown, stderr, _ = run_on_pty(["--help"], "/")
         self.assertEqual((status, stderr), (0, b""))
         for text in [b"Usage: pakshow [OPTION]... [FILE]...", b"--color=MODE", b"--glyphs=SET",
-                     b"--pack=DIR",
+                     b"--pack=PACK",
                      b"-h, --help", b"--version", b"Esc", b"80x25"]:
             self.assertIn(text, shown)
 

@@ -53,12 +53,13 @@ def run(program, args, locale, cwd):
 MESSAGES = [
     (PAKCAT, lambda n: [n], b"pakcat: {}: No such file or directory\n"),
     (PAKCAT, lambda n: [b"--" + n], b"pakcat: unknown option '--{}'\n"),
-    (PAKCAT, lambda n: [b"--color=" + n, b"X"], b"pakcat: unknown value '{}' for --color\n"),
-    (PAKCAT, lambda n: [b"--glyphs=" + n, b"X"], b"pakcat: unknown value '{}' for --glyphs\n"),
+    (PAKCAT, lambda n: [b"--color=" + n, b"X"], b"pakcat: unknown value '{}' for --color (auto, always, never, none, truecolor, 256, 16, 8)\n"),
+    (PAKCAT, lambda n: [b"--glyphs=" + n, b"X"], b"pakcat: unknown value '{}' for --glyphs (auto, utf8, ascii)\n"),
     (PAKSHOW, lambda n: [n], b"pakshow: {}: No such file or directory\n"),
     (PAKSHOW, lambda n: [b"--" + n], b"pakshow: unknown option '--{}'\n"),
-    (PAKSHOW, lambda n: [b"--color=" + n], b"pakshow: unknown value '{}' for --color\n"),
-    (PAKSHOW, lambda n: [b"--glyphs=" + n], b"pakshow: unknown value '{}' for --glyphs\n"),
+    (PAKCAT, lambda n: [b"--c=" + n], b"pakcat: option '--c={}' is ambiguous: --color, --cells\n"),
+    (PAKSHOW, lambda n: [b"--color=" + n], b"pakshow: unknown value '{}' for --color (auto, truecolor, 256, 16, 8, none)\n"),
+    (PAKSHOW, lambda n: [b"--glyphs=" + n], b"pakshow: unknown value '{}' for --glyphs (auto, utf8, ascii)\n"),
 ]
 
 

@@ -18,7 +18,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import BUILD, PACK, PAKCAT, PAKSHOW, Viewer, catalogue, require  # noqa: E402
+from common import BUILD, PACK, PAKCAT, PAKSHOW, Viewer, catalogue, installed, require  # noqa: E402
+
+GROFF = installed("groff", "groff-base")
+# The cmake that made the build installs it; by hand, the one on PATH.
+CMAKE = os.environ.get("CMAKE") or installed("cmake", "cmake")
 
 
 def installed_tree(prefix):
@@ -31,7 +35,7 @@ def installed_tree(prefix):
 
 def render(page):
     """The man page as man shows it in 80 columns, and groff's warnings about it."""
-    r = subprocess.run(["groff", "-t", "-mandoc", "-Tutf8", "-ww", "-rLL=78n", page],
+    r = subprocess.run([GROFF, "-t", "-mandoc", "-Tutf8", "-ww", "-rLL=78n", page],
                        capture_output=True, timeout=30, env={**os.environ, "LC_ALL": "C.UTF-8"})
     text = re.sub(r".\x08", "", r.stdout.decode("utf-8"))  # overstrike bold and underline
     return r.returncode, text, r.stderr.decode("utf-8", "replace")
@@ -53,7 +57,7 @@ class Install(unittest.TestCase):
     def setUpClass(cls):
         require(PAKSHOW, PAKCAT)
         cls.prefix = tempfile.mkdtemp(prefix="pakshow-install-")
-        cls.result = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+        cls.result = subprocess.run([CMAKE, "--install", BUILD, "--prefix", cls.prefix],
                                     capture_output=True, text=True, timeout=120)
 
     @classmethod

@@ -16,9 +16,9 @@ import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Session  # noqa: E402
-from common import PACK, PAKSHOW, require  # noqa: E402
+from common import PACK, PAKSHOW, installed, require  # noqa: E402
 
-SCREEN = shutil.which("screen")
+SCREEN = installed("screen", "screen")
 
 
 class InsideScreen(unittest.TestCase):
@@ -72,7 +72,5 @@ class InsideScreen(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if SCREEN is None:
-        sys.exit("GNU screen is not installed (Debian's package screen)")
     require(PAKSHOW)
     unittest.main(verbosity=2)

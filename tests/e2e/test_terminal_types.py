@@ -21,7 +21,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PACK, PAKSHOW, PC_RGB, require  # noqa: E402
+from common import PACK, PAKSHOW, PC_RGB, installed, require  # noqa: E402
+
+INFOCMP = installed("infocmp", "ncurses-bin")
+TIC = installed("tic", "ncurses-bin")
 
 XTERM_LIKE = ["xterm-kitty", "xterm-ghostty", "foot", "alacritty", "wezterm", "contour", "xterm-no-such-one"]
 
@@ -33,12 +36,12 @@ class TerminalTypes(unittest.TestCase):
         cls.home = os.path.join(cls.tmp, "home")
         cls.dirs = os.path.join(cls.tmp, "terminfo")
         os.makedirs(cls.home)
-        source = subprocess.run(["infocmp", "-x", "xterm-256color"], capture_output=True, text=True,
+        source = subprocess.run([INFOCMP, "-x", "xterm-256color"], capture_output=True, text=True,
                                 check=True).stdout
         lines = [line for line in source.split("\n") if line and not line.startswith("#")]
         lines[0] = "foot|made up for this test,"
         entry = "\n".join(lines).replace("colors#256", "colors#8").replace("colors#0x100", "colors#8")
-        subprocess.run(["tic", "-x", "-o", cls.dirs, "-"], input=entry, text=True, check=True,
+        subprocess.run([TIC, "-x", "-o", cls.dirs, "-"], input=entry, text=True, check=True,
                        capture_output=True)
         cls.env = {"TERMINFO_DIRS": cls.dirs, "TERMINFO": None, "HOME": cls.home, "COLORTERM": None}
 
@@ -49,7 +52,7 @@ class TerminalTypes(unittest.TestCase):
     def known(self, term):
         env = dict(os.environ, TERMINFO_DIRS=self.dirs, HOME=self.home)
         env.pop("TERMINFO", None)
-        return subprocess.run(["infocmp", term], env=env, capture_output=True).returncode == 0
+        return subprocess.run([INFOCMP, term], env=env, capture_output=True).returncode == 0
 
     def test_xterm_like_names_run_and_say_nothing(self):
         err = os.path.join(self.tmp, "err")

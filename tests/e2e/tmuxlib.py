@@ -43,10 +43,15 @@ import uuid
 from dataclasses import dataclass, field
 from typing import Callable, Iterable, Optional, Sequence, TypeVar, Union
 
+from common import installed
+
 Color = Union[None, int, tuple]
 T = TypeVar("T")
 
-TMUX = shutil.which("tmux") or "tmux"
+TMUX = installed("tmux", "tmux")
+# The pane's modes are read from outside with stty; a Shell is dash.
+STTY = installed("stty", "coreutils")
+SH = installed("sh", "dash")
 
 
 class WaitTimeout(AssertionError):
@@ -474,7 +479,7 @@ class Session:
     def tty_modes(self) -> str:
         """`stty -g` of the pane's terminal, read from outside the program."""
         with open(self.pane_tty(), "rb") as tty:
-            r = subprocess.run(["stty", "-g"], stdin=tty, capture_output=True, text=True, timeout=10)
+            r = subprocess.run([STTY, "-g"], stdin=tty, capture_output=True, text=True, timeout=10)
         return r.stdout.strip()
 
     # -- waiting --
@@ -564,7 +569,7 @@ class Shell(Session):
             f.write(SHELL_INIT + ("" if job_control else "set +m\n"))
         shell_env = {"ENV": init, "RUN_DIR": self.dir}
         shell_env.update(env or {})
-        super().__init__(["sh"], width=width, height=height, env=shell_env, cwd=cwd, term=term)
+        super().__init__([SH], width=width, height=height, env=shell_env, cwd=cwd, term=term)
         self.marks = 0
         self.launched = None
 

@@ -86,6 +86,33 @@ TEST(Video, InstallPowersTheMachineOn)
     EXPECT_FALSE(pc::key_waiting());
 }
 
+TEST(Video, BlinkBitAndPaletteAreThePowerOnOnesAfterAModeSetOrAnInstall)
+{
+    std::array<pc::Rgb, 16> grey{};
+    grey.fill({0x80, 0x80, 0x80});
+    for (const bool by_mode_set : {true, false}) {
+        pc::Headless h;
+        EXPECT_TRUE(pc::blink_enabled());
+        EXPECT_EQ(pc::palette(), pc::pc_palette);
+        pc::set_blink(false);
+        pc::set_palette(grey);
+        pc::show();
+        if (by_mode_set) {
+            pc::set_video_mode(3);
+            pc::show();
+            // What each frame was shown with stays with it.
+            EXPECT_FALSE(h.frame_blink(0));
+            EXPECT_EQ(h.frame_palette(0), grey);
+            EXPECT_TRUE(h.frame_blink(1));
+            EXPECT_EQ(h.frame_palette(1), pc::pc_palette);
+        } else {
+            pc::Headless again;
+        }
+        EXPECT_TRUE(pc::blink_enabled());
+        EXPECT_EQ(pc::palette(), pc::pc_palette);
+    }
+}
+
 // ---- keyboard ------------------------------------------------------------
 
 TEST(Keyboard, TheBufferHoldsFifteenKeysInOrderAndDropsWhatComesWhenFull)

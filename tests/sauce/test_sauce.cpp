@@ -13,6 +13,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "sauce/sauce.h"
 #include "tests/sauce/make_record.h"
@@ -81,6 +82,37 @@ TEST(Sauce, CommentsAndFlags)
     EXPECT_TRUE(sauce::ice_colours(r.record.flags));
     EXPECT_STREQ(sauce::letter_spacing(r.record.flags), "9 pixels");
     EXPECT_STREQ(sauce::aspect_ratio(r.record.flags), "stretch");
+}
+
+TEST(Sauce, FileSizeMayCountEveryByteBeforeTheRecord)
+{
+    // Editors differ on the end-of-file mark: some write none, some count
+    // it in. Either way a size up to the bytes before the record is sound.
+    struct Case {
+        const char* what;
+        bool eof_mark;
+        std::int64_t file_size;  // -1: the data's own size
+        std::vector<std::string> comments;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no mark",                       false, -1, {}},
+        {"no mark, comments",             false, -1, {"one", "two"}},
+        {"mark counted in",               true,   6, {}},
+        {"mark counted in, comments",     true,   6, {"one"}},
+        {"mark not counted",              true,  -1, {}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fields f;
+        f.eof_mark = c.eof_mark;
+        f.file_size = c.file_size;
+        f.comments = c.comments;
+        const auto r = parse(with_record("art\r\n", f));
+        EXPECT_EQ(r.status, sauce::Status::ok) << (r.problems.empty() ? "" : r.problems.front());
+        EXPECT_EQ(r.record.comments.size(), c.comments.size());
+    }
 }
 
 struct Malformed {

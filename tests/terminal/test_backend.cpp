@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -68,6 +69,12 @@ public:
             s += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
         }
         return s;
+    }
+    VTermScreenCell cell(int x, int y) const
+    {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{y, x}, &c);
+        return c;
     }
     std::string all() const
     {
@@ -422,6 +429,39 @@ TEST(TerminalBackend, EverySizeShowsWhatFitsAndPassesKeys)
     }
     child.type("\x1b");
     EXPECT_EQ(child.finish(), "abcdef");
+}
+
+// The PC's blink bit and palette as the program sets them: with blink off a
+// cell of attribute F0h is black on bright white and stays lit; a colour of
+// the palette shows as the terminal's nearest.
+TEST(TerminalBackend, BlinkBitAndPaletteOfThePc)
+{
+    PtyChild child(80, 25, [] {
+        take_terminal();
+        pc::video(0) = 'A';
+        pc::video(1) = 0xF0;
+        pc::video(2) = 'B';
+        pc::video(3) = 0x1F;
+        pc::set_blink(false);
+        std::array<pc::Rgb, 16> colours = pc::pc_palette;
+        colours[1] = {0xFF, 0x00, 0x00};
+        pc::set_palette(colours);
+        while (pc::read_key() != pc::keys::Esc) {}
+        return std::string();
+    });
+    auto bg_index = [&](int x) {
+        const VTermScreenCell c = child.screen.cell(x, 0);
+        return VTERM_COLOR_IS_INDEXED(&c.bg) ? c.bg.indexed.idx : -1;
+    };
+    ASSERT_TRUE(child.pump_until([&] { return child.screen.row(0).substr(0, 2) == "AB"; }));
+    // xterm-256color: white is the cube's 231, red its 196.
+    EXPECT_EQ(bg_index(0), 231);
+    EXPECT_EQ(bg_index(1), 196);
+    // Past a blink phase the glyph is still there.
+    child.pump(2 * pc::blink_phase_ms);
+    EXPECT_EQ(child.screen.row(0).substr(0, 2), "AB");
+    child.type("\x1b");
+    child.finish();
 }
 
 // A missing file's notice stands on the terminal's last row, leaves video

@@ -189,7 +189,9 @@ TEST(Terminfo, ColoursOfRealEntries)
     // clang-format on
     for (const Case& c : cases) {
         const pc::term::TermInfo info = pc::term::read_terminfo(c.term);
-        ASSERT_TRUE(info.known) << c.term;
+        ASSERT_TRUE(info.known) << c.term
+                                << " has no terminfo entry here (Debian's packages ncurses-base "
+                                   "and ncurses-term have them)";
         EXPECT_EQ(info.colors, c.colors) << c.term;
         EXPECT_EQ(info.rgb, c.rgb) << c.term;
     }

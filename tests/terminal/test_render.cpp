@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -189,13 +190,17 @@ private:
 bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // Does the emulator show this PC cell at (col, row)?
+// With ice (the PC's blink bit off) bit 7 is the background's bright: eight
+// colours show it as the dark one.
 ::testing::AssertionResult shows_cell(const Vt& vt, int col, int row, Cell want, bool phase,
-                                      ColorMode mode, bool utf8)
+                                      ColorMode mode, bool utf8, bool ice = false)
 {
     VTermScreenCell got = vt.cell(col, row);
-    bool hidden = (want.attr & 0x80) != 0 && !phase;
+    bool hidden = !ice && (want.attr & 0x80) != 0 && !phase;
     bool blank = hidden || blank_code(want.ch);
-    int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
+    int fg = want.attr & 0x0F, bg = (want.attr >> 4) & (ice ? 0x0F : 0x07);
+    if (ice && mode == ColorMode::c8)
+        bg &= 7;
     char where[96];
     std::snprintf(where, sizeof where, "at %d,%d (char %02X attr %02X, %s, %s): ", col, row,
                   want.ch, want.attr, std::string(color_name(mode)).c_str(),
@@ -230,7 +235,7 @@ bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 // The whole emulator screen: the frame at the origin, blank around it.
 ::testing::AssertionResult shows(const Vt& vt, const Frame& f, bool phase, ColorMode mode,
-                                 bool utf8 = true, int ox = 0, int oy = 0)
+                                 bool utf8 = true, int ox = 0, int oy = 0, bool ice = false)
 {
     for (int row = 0; row < vt.rows(); ++row) {
         for (int col = 0; col < vt.cols(); ++col) {
@@ -238,7 +243,7 @@ bool blank_code(pc::byte ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
             if (x >= 0 && x < pc::screen_cols && y >= 0 && y < pc::screen_rows) {
                 auto r =
                     shows_cell(vt, col, row, f[static_cast<std::size_t>(y * pc::screen_cols + x)],
-                               phase, mode, utf8);
+                               phase, mode, utf8, ice);
                 if (!r)
                     return r;
                 continue;
@@ -595,6 +600,78 @@ TEST(Render, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase)
     }
 }
 
+TEST(Render, WithBlinkOffBitSevenIsABrightBackgroundInEveryMode)
+{
+    for (ColorMode mode : all_modes) {
+        for (bool bce : {false, true}) {
+            SCOPED_TRACE(std::string(color_name(mode)) + (bce ? " bce" : ""));
+            std::mt19937 rng(static_cast<unsigned>(mode) + 40);
+            Vt vt(80, 25, true, bce);
+            Renderer r(mode, true, {bce, true});
+            r.set_display(false, pc::pc_palette);
+            // Art-like rows scrolled, so that blanks of the bright
+            // backgrounds are erased and scrolled in as well as written.
+            const std::vector<Cell> picture = art_picture(60, rng);
+            for (int top = 0; top <= 35; top += 5) {
+                const Frame f = window(picture, top);
+                // The phase changes nothing: nothing blinks.
+                for (bool phase : {true, false}) {
+                    vt.feed(render(r, f, phase));
+                    ASSERT_TRUE(shows(vt, f, phase, mode, true, 0, 0, true)) << "line " << top;
+                }
+            }
+            // Blink on again: the same cells blink over the dark backgrounds.
+            const Frame f = window(picture, 35);
+            r.set_display(true, pc::pc_palette);
+            vt.feed(render(r, f, false));
+            ASSERT_TRUE(shows(vt, f, false, mode));
+        }
+    }
+    // Sixteen colours name the bright backgrounds 100-107.
+    Renderer r(ColorMode::c16, true);
+    r.set_display(false, pc::pc_palette);
+    Frame f;
+    f.fill({'X', 0xF1});
+    EXPECT_NE(render(r, f).find("107"), std::string::npos);
+}
+
+TEST(Render, APaletteShowsItsOwnColoursOrTheNearestOfTheSixteen)
+{
+    // The PC's sixteen in reverse order: the nearest of each is itself.
+    std::array<pc::Rgb, 16> reversed;
+    for (int i = 0; i < 16; ++i)
+        reversed[static_cast<std::size_t>(i)] = pc::pc_palette[static_cast<std::size_t>(15 - i)];
+    Frame f;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        f[i] = {static_cast<pc::byte>('A' + i % 26), static_cast<pc::byte>(i % 128)};
+    for (ColorMode mode : {ColorMode::truecolor, ColorMode::c256, ColorMode::c16}) {
+        SCOPED_TRACE(color_name(mode));
+        Vt vt(80, 25);
+        Renderer r(mode, true);
+        vt.feed(render(r, f));
+        r.set_display(true, reversed);
+        // The same frame in other colours is drawn again: colour n shows as
+        // the PC's 15 - n, so backgrounds 0-7 show as the bright 15-8 (read
+        // here as bit 7 with blink off).
+        vt.feed(render(r, f));
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const Cell c = f[static_cast<std::size_t>(y * 80 + x)];
+                const auto seen =
+                    static_cast<pc::byte>((15 - (c.attr & 15)) | (15 - (c.attr >> 4)) << 4);
+                ASSERT_TRUE(shows_cell(vt, x, y, {c.ch, seen}, true, mode, true, true));
+            }
+    }
+    // Any colour in truecolor as it is.
+    Renderer r(ColorMode::truecolor, true);
+    std::array<pc::Rgb, 16> own = pc::pc_palette;
+    own[1] = {0x12, 0x34, 0x56};
+    r.set_display(true, own);
+    Frame g;
+    g.fill({'Q', 0x10});
+    EXPECT_NE(render(r, g).find("48;2;18;52;86"), std::string::npos);
+}
+
 TEST(Render, OriginInALargerTerminal)
 {
     std::mt19937 rng(5);
@@ -746,6 +823,11 @@ TEST(Colours, SgrForEveryAttributeAndMode)
                     pc::term::sgr_for(attr, mode, true) + "Y");
             ASSERT_TRUE(
                 shows_cell(vt, 0, 0, {'X', static_cast<pc::byte>(attr & 0x7F)}, true, mode, true))
+                << "attribute " << a;
+            // With ice, bit 7 is the bright background, and nothing blinks.
+            Vt ice(2, 1);
+            ice.feed(pc::term::sgr_for(attr, mode, true, true) + "Z");
+            ASSERT_TRUE(shows_cell(ice, 0, 0, {'Z', attr}, true, mode, true, true))
                 << "attribute " << a;
             VTermScreenCell x = vt.cell(0, 0), y = vt.cell(1, 0);
             EXPECT_EQ(y.attrs.blink, (attr & 0x80) != 0) << color_name(mode) << " " << a;

@@ -13,6 +13,7 @@ import stat
 import struct
 import subprocess
 import tempfile
+import threading
 import unittest
 
 PAKCAT = os.environ.get("PAKCAT", "pakcat")
@@ -211,26 +212,35 @@ class HugeInput(unittest.TestCase):
             self.assert_start(run(["--cells", path], timeout=60), self.WANT)
 
     def test_pipe_that_never_ends(self):
-        p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+        # The dump goes to files, not pipes: pakcat never waits on a reader,
+        # so it ends as soon as the limit is read, whatever the feeder does.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=out,
+                                 stderr=err, bufsize=0)
 
-        def feed():
+            def feed():
+                try:
+                    p.stdin.write(b"\x1b[31mHELLO")
+                    zeros = bytes(1 << 20)
+                    while True:
+                        p.stdin.write(zeros)
+                except (BrokenPipeError, ValueError, OSError):
+                    pass
+
+            writer = threading.Thread(target=feed, daemon=True)
+            writer.start()
             try:
-                p.stdin.write(b"\x1b[31mHELLO")
-                zeros = bytes(1 << 20)
-                while True:
-                    p.stdin.write(zeros)
-            except (BrokenPipeError, ValueError, OSError):
-                pass
-
-        import threading
-        writer = threading.Thread(target=feed, daemon=True)
-        writer.start()
-        try:
-            out, err = p.communicate(timeout=60)
-        finally:
-            p.kill()
-        self.assert_start(subprocess.CompletedProcess(p.args, p.returncode, out, err), self.WANT[:5])
+                p.wait(timeout=60)
+            finally:
+                p.kill()
+                p.wait()
+            writer.join(timeout=60)
+            self.assertFalse(writer.is_alive(), "the feeder was never told the pipe closed")
+            p.stdin.close()
+            out.seek(0)
+            err.seek(0)
+            r = subprocess.CompletedProcess(p.args, p.returncode, out.read(), err.read())
+        self.assert_start(r, self.WANT[:5])
 
 
 class PrintedPicture(unittest.TestCase):
@@ -508,9 +518,32 @@ class CommandLine(unittest.TestCase):
             (["--bogus", "COLORS.ANS"], "tty", bad(b"unknown option '--bogus'")),
             (["-x", "COLORS.ANS"], "tty", bad(b"unknown option '-x'")),
             (["-hx"], "tty", bad(b"unknown option '-hx'")),
-            (["--color=rainbow", "COLORS.ANS"], "tty", bad(b"unknown value 'rainbow' for --color")),
-            (["--glyphs=klingon", "COLORS.ANS"], "tty", bad(b"unknown value 'klingon' for --glyphs")),
-            (["--color", "COLORS.ANS"], "tty", bad(b"--color needs a value: --color=MODE")),
+            (["--color=rainbow", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'rainbow' for --color "
+                 b"(auto, always, never, none, truecolor, 256, 16, 8)")),
+            (["--glyphs=klingon", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'klingon' for --glyphs (auto, utf8, ascii)")),
+            (["--png=a.png", "--blink=off", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'off' for --blink (lit, dark)")),
+            (["--png=a.png", "--scale", "9", "COLORS.ANS"], "tty",
+             bad(b"unknown value '9' for --scale (1 to 8)")),
+            (["--png=", "COLORS.ANS"], "tty",
+             bad(b"unknown value '' for --png (a file or folder name)")),
+            (["--info=xml", "COLORS.ANS"], "tty", bad(b"unknown value 'xml' for --info (text, json)")),
+            (["COLORS.ANS", "--color"], "tty", bad(b"--color needs a value: --color=MODE")),
+            # the value as the next word, whatever it is
+            (["--color", "COLORS.ANS"], "tty",
+             bad(b"unknown value 'COLORS.ANS' for --color "
+                 b"(auto, always, never, none, truecolor, 256, 16, 8)")),
+            (["--color", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--colour", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--col=256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--colou", "256", "COLORS.ANS"], "tty", (0, picture, b"")),
+            (["--ce", "COLORS.ANS"], "tty", (0, cells, b"")),
+            (["--ver"], "tty", (0, b"pakcat 1.0\n", b"")),
+            (["--c", "COLORS.ANS"], "tty", bad(b"option '--c' is ambiguous: --color, --cells")),
+            # a whole name is never a prefix of a longer one: COLORS.ANS is OUT
+            (["--png", "COLORS.ANS"], "tty", bad(b"no FILE given, and standard input is a terminal")),
             (["--cells=yes", "COLORS.ANS"], "tty", bad(b"--cells takes no value")),
             # the options that do not go together, in either order
             (["--cells", "--color=16", "COLORS.ANS"], "tty", bad(b"--cells and --color do not go together")),

@@ -527,6 +527,66 @@ TEST(PackTables, TestPackCompiledIn)
     EXPECT_EQ(std::memcmp(MENU, bin.data(), 4000), 0);
 }
 
+// What C and C++ read specially, in every field that can hold it: the
+// tables must compile as they are, warning-free, and hold the bytes the
+// catalogue gave.
+TEST(PackTables, QuotesBackslashesAndCommentEndsCompileAndReadBack)
+{
+    // clang-format off
+    const std::vector<std::string> odd = {
+        "IT'S.ANS|C:\\ART|back\\slash at the end\\",
+        "E01.ANS|\"quoted\"|'single' and \"double\"",
+        "E02.ANS|*/ ends|ends */ starts /*",
+        "E03.ANS|?\?/|?\?/ ?\?' ?\?= ?\?( end ?\?/",
+        "'QUOTE'.ANS|'|\\",
+        "E05.ANS|end *|/ split across fields",
+        "E06.ANS|\\\\\\|\\x41\\n\\0\\u0041",
+    };
+    // clang-format on
+    auto lines = good_lines();
+    std::copy(odd.begin(), odd.end(), lines.begin());
+    Pack p;
+    const auto catalog = joined(lines);
+    p.lay(&catalog, &good_menu);
+    const auto built = p.run({"--art-elsewhere", p.folder().string(), p.output().string()});
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    // A reader that prints each row as the program holds it.
+    write_all(p.dir() / "reader.cpp", R"(#include <cstdio>
+#include "viewer/PAKSHOW.h"
+int main()
+{
+    for (int i = 0; i < ENTRIES; ++i)
+        std::printf("%.12s|%.12s|%.24s|%s|%s\n", FLIST[i], ALIST[i], DLIST[i], OPENNAME[i],
+                    OPENMODE[i]);
+    return 0;
+}
+)");
+    const fs::path reader = p.dir() / "reader";
+    const std::string compile =
+        "'" + std::string(CXX) +
+        "' -std=c++20 -trigraphs -Wall -Wextra -Werror -I'" SOURCE_DIR "' '" + p.output().string() +
+        "' '" + (p.dir() / "reader.cpp").string() + "' -o '" + reader.string() + "' 2>'" +
+        (p.dir() / "cc.err").string() + "'";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << read_all(p.dir() / "cc.err");
+    const auto got = p.run({}, ">'" + (p.dir() / "stdout").string() + "'", reader.c_str());
+    ASSERT_EQ(got.status, 0) << got.err;
+    const auto read = rows(got.out);
+    ASSERT_EQ(read.size(), 27u);
+
+    // Each row as the catalogue wrote it, filled to its width.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const auto bar = lines[i].find('|'), bar2 = lines[i].find('|', bar + 1);
+        const std::string file = lines[i].substr(0, bar);
+        const auto dot = file.find('.');
+        const std::string display = filled(file.substr(0, dot), 8) + file.substr(dot);
+        EXPECT_EQ(read[i], filled(display, 12) + "|" +
+                               filled(lines[i].substr(bar + 1, bar2 - bar - 1), 12) + "|" +
+                               filled(lines[i].substr(bar2 + 1), 24) + "|" + file + "|r");
+    }
+}
+
 // ---- what pakgen may write, and what it reads ----
 
 bool valid_utf8_without_controls(const std::string& s)

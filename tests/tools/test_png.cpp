@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,7 @@ const Case cases[] = {
     {"tests/fixtures/pakcat/PICTURE.ANS",  "--png --blink=lit --scale=3",     false, 3, true,  false},
     {"tests/fixtures/pakcat/PICTURE.ANS",  "--png-screen --scale=2 --font=vga8", true, 2, true, true},
     {"tests/fixtures/pakcat/COLORS.ANS",   "--png",                           false, 1, true,  false},  // MAXY <= 25
+    {"tests/fixtures/pakcat/MAXY25.ANS",   "--png",                           false, 1, true,  false},  // a 26th line never shown
     {"pack/TAPESTRY.ANS",                  "--png-screen --blink=dark",       false, 1, false, true},
 };
 // clang-format on
@@ -523,16 +525,28 @@ TEST(ContactSheet, CheckSaysWhetherTheCommittedSheetIsCurrent)
     EXPECT_EQ(status, 0);
     // The same pixels written another way are still current: bytes differ,
     // pixels do not.
+    pakcat::RgbImage im;
+    ASSERT_EQ(pakcat::read_png(sheet.string(), im), "");
+    const auto write_rgb = [&](const fs::path& path) {
+        pakcat::PngFormat format;
+        format.width = im.width;
+        format.height = im.height;
+        // Stored, not deflated: whatever the sheet's own compression, these
+        // bytes are not its bytes.
+        format.rgb = true;
+        format.level = 0;
+        return pakcat::write_png(path.string(), format, [&](int y) { return im.at(0, y); });
+    };
     const fs::path other = dir / "other.png";
-    run("convert " + quoted(sheet) + " -quality 00 " + quoted(other), &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(write_rgb(other), "");
     ASSERT_NE(fs::file_size(other), fs::file_size(sheet));
     run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1",
         &status);
     EXPECT_EQ(status, 0);
     // One pixel changed is not.
-    run("convert " + quoted(sheet) + " -fill red -draw 'point 100,100' " + quoted(other), &status);
-    ASSERT_EQ(status, 0);
+    std::uint8_t* dot = &im.pixels[(static_cast<std::size_t>(100) * im.width + 100) * 3];
+    dot[0] = static_cast<std::uint8_t>(dot[0] ^ 0xff);
+    ASSERT_EQ(write_rgb(other), "");
     const std::string said =
         run(std::string(PAKSHEET) + " --check " + quoted(other) + " " + quoted(PACK_DIR) + " 2>&1",
             &status);

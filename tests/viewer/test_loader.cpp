@@ -221,6 +221,11 @@ const Case byte_cases[] = {
     {"ThreeDigitsStayInTheirParameter", CSI + "001;32mZ", {{0, 0, "Z", 0x0A}}, 1, 0, 10, 0x0A},
     {"HundredThenBold", CSI + "100;1mZ", {{0, 0, "Z", 0x0F}}, 1, 0, 10, 0x0F},
     {"FourthPlaceDropped", CSI + "5m" + CSI + "0001;1mZ", {{0, 0, "Z", 0x0F}}, 1, 0, 10, 0x0F},
+    // A fourth place is not the next parameter's first: "003" and then a
+    // reset, where "5" in the second would blink.
+    {"FourthPlaceIsNotTheNext", CSI + "0035;mZ", {{0, 0, "Z", 7}}, 1, 0, 10},
+    // The last parameter's fourth place has nowhere to go at all.
+    {"FourthPlaceOfTheFifthDropped", CSI + "1;1;1;1;00005mZ", {{0, 0, "Z", 7}}, 1, 0, 10},
     {"SixthParameterDropped", CSI + "0;0;0;0;1;5mZ", {{0, 0, "Z", 0x0F}}, 1, 0, 10, 0x0F},
     {"LeadingSemicolon", CSI + ";1mZ", {{0, 0, "Z", 0x0F}}, 1, 0, 10, 0x0F},
 

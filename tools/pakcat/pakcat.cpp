@@ -76,23 +76,26 @@ const cmdline::Option option_table[] = {
      "auto (the default) colours for the terminal in use,\n"
      "none when NO_COLOR is set; always: for the terminal\n"
      "even under NO_COLOR; never or none: the glyphs alone;\n"
-     "truecolor, 256, 16 or 8 choose a mode"},
+     "truecolor, 256, 16 or 8 choose a mode",
+     "auto, always, never, none, truecolor, 256, 16, 8", "--colour"},
     {glyphs, "--glyphs", 0, "SET",
-     "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins"},
+     "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins", "auto, utf8, ascii"},
     {cells, "--cells", 0, nullptr,
      "print the virtual screen instead: a line MAXY n, then\n"
      "250 lines of 80 cells, attribute and character in hex"},
     {info, "--info", 0, "[FORMAT]",
      "print each FILE's SAUCE record instead, one field a\n"
-     "line, or \"no SAUCE record\"; --info=json for scripts"},
+     "line, or \"no SAUCE record\"; --info=json for scripts",
+     "text, json"},
     {png, "--png", 0, "OUT",
      "draw the picture as a VGA text screen shows it, every\n"
      "line the display scrolls through, into the PNG file\n"
      "OUT; with several FILEs OUT is a folder (ending in /\n"
      "or one already) that gets OUT/NAME.EXT.png for each"},
     {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
-    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png"},
-    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells"},
+    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png", "vga9, vga8"},
+    {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
+     "lit, dark"},
     {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
@@ -140,41 +143,35 @@ std::string usage_text()
 
 [[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
 
+// The table's choices were checked in parsing; the rest are checked here.
 void apply(Options& o, const cmdline::Given& g)
 {
-    bool ok = true;
     switch (g.option->id) {
-    case color: ok = parse_colour_choice(g.value, o.colour); break;
-    case glyphs: ok = parse_glyph_choice(g.value, o.colour); break;
+    case color: parse_colour_choice(g.value, o.colour); break;
+    case glyphs: parse_glyph_choice(g.value, o.colour); break;
     case info:
-        ok = g.value.empty() || g.value == "text" || g.value == "json";
         o.info_format = g.value == "json" ? pakcat::InfoFormat::json : pakcat::InfoFormat::text;
         break;
     case png:
     case png_screen:
         o.png_run.out = g.value;
         o.png_run.first_screen_only = g.option->id == png_screen;
-        ok = !g.value.empty();
+        if (g.value.empty())
+            bad_usage(cmdline::unknown_value(g, "a file or folder name"));
         break;
     case font:
-        ok = g.value == "vga9" || g.value == "vga8";
         o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
         break;
-    case blink:
-        ok = g.value == "lit" || g.value == "dark";
-        o.png_run.style.blink_lit = g.value != "dark";
-        break;
+    case blink: o.png_run.style.blink_lit = g.value != "dark"; break;
     case scale:
-        ok = g.value.size() == 1 && g.value[0] >= '1' && g.value[0] <= '8';
-        o.png_run.style.scale = ok ? g.value[0] - '0' : 1;
+        if (g.value.size() != 1 || g.value[0] < '1' || g.value[0] > '8')
+            bad_usage(cmdline::unknown_value(g, "1 to 8"));
+        o.png_run.style.scale = g.value[0] - '0';
         break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
     }
-    if (!ok)
-        bad_usage("unknown value " + cmdline::quoted(g.value) + " for " +
-                  std::string(g.option->name));
 }
 
 // Every pair of options given that do not go together is an error, whatever

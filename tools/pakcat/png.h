@@ -20,11 +20,14 @@ struct PngFormat {
     // 16-colour palette image (one palette index per pixel in the rows) or
     // 8-bit RGB (three bytes per pixel).
     bool rgb = false;
-    // zlib's level: 1 is several times faster than the default for a size
-    // that grows little on pictures of flat colour.
-    int level = 1;
-    // libpng's adaptive filters: worth their time only where colours blend,
-    // as in a reduced picture.
+    // zlib's level, chosen by measuring the demo pack's 27 pieces (no
+    // filters, CPU per file for the whole process): 1 gives 282 KB at 4.4 ms,
+    // 6 152 KB at 6.0 ms, 7 147 KB at 6.0 ms, 8 136 KB at 8.1 ms and 9
+    // 135 KB at 15 ms. Past 7 the time grows far faster than the size falls.
+    int level = 7;
+    // libpng's filters: on glyphs in flat colour every one of them, alone or
+    // adaptive, makes the files larger (by 10 to 30% at level 7) and slower;
+    // they pay only where colours blend, as in a reduced picture.
     bool filter = false;
 };
 

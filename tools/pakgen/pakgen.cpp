@@ -54,15 +54,17 @@ std::string char_list(const std::string& row)
     return out + "}";
 }
 
+// The row's text for the comment beside it. A slash next to a star would end
+// the comment or, under -Wcomment, stop a -Werror build, so it is a dot.
 std::string comment_text(const std::string& row)
 {
     std::string out;
-    for (char ch : row) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += (c >= 0x20 && c < 0x7F && c != '\\') ? ch : '.';
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const auto c = static_cast<unsigned char>(row[i]);
+        const bool by_star =
+            c == '/' && ((i > 0 && row[i - 1] == '*') || (i + 1 < row.size() && row[i + 1] == '*'));
+        out += (c >= 0x20 && c < 0x7F && c != '\\' && !by_star) ? row[i] : '.';
     }
-    while (out.find("*/") != out.npos)
-        out.replace(out.find("*/"), 2, "*.");
     return out;
 }
 

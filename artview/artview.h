@@ -1,0 +1,60 @@
+// Our own viewer for art read as the artist meant it: `pakshow FILE...` and
+// the made lists of folders and archives show a picture through this, never
+// the pack's own program. It draws through the stand-in PC (video memory,
+// blink bit, palette, waits and keys) as the program's display does, so it
+// runs on any backend, and starts out as that display: one line per frame
+// down to the end and back up. Then a person may pause it, move it by hand,
+// change its speed, pan a wide picture, read its SAUCE, and go on to the
+// next or previous file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "art/picture.h"
+
+namespace artview {
+
+// What the person asked for when the picture ended.
+enum class Next { next, previous, end };
+
+// What lasts from one picture to the next in a run.
+struct Settings {
+    // The time a frame stays, the scroll's speed: the display's 25 ms at
+    // first, then as + and - make it.
+    unsigned frame_ms = 25;
+};
+
+inline constexpr unsigned fastest_frame_ms = 5;
+inline constexpr unsigned slowest_frame_ms = 200;
+// How long the status line stays, on start and on '?', and how long a
+// change of speed is shown.
+inline constexpr unsigned status_ms = 2000;
+inline constexpr unsigned speed_notice_ms = 1500;
+// How far Left and Right pan a wide picture.
+inline constexpr int pan_columns = 8;
+
+// Shows the picture until the person asks for another or for the end. name
+// is the file's name as the person knows it (outside text: drawn with any
+// byte that is not printable ASCII as '?'). The machine's blink bit and
+// palette are the picture's while it is shown and the power-on ones after.
+Next show(const art::Picture& picture, std::string_view name, Settings& settings);
+
+// ---- the pieces, for tests ----
+
+// The frame times + and - step through, fastest first.
+unsigned faster(unsigned frame_ms);
+unsigned slower(unsigned frame_ms);
+
+// The status line's text (CP437, at most 80 characters): name, SAUCE
+// title, the lines (and columns, when wider than the screen) in view, and
+// the keys.
+std::string status_text(const art::Picture& picture, std::string_view name, int top, int left,
+                        int rows);
+
+// The SAUCE overlay's lines (CP437), as they are drawn in its box.
+std::vector<std::string> sauce_lines(const art::Picture& picture, std::string_view name);
+
+}  // namespace artview
