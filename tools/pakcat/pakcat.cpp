@@ -233,25 +233,33 @@ int finish_output(int status)
     return status;
 }
 
-// Records are gathered before anything is printed, so that JSON stays one
-// array even when a file in the middle cannot be read.
+// Each file's report is written as soon as it is read, so that a long list
+// is never held whole and a file that is slow to come (a pipe) holds back
+// none of those before it; JSON stays one array even when a file in the
+// middle cannot be read.
 int print_info(const Options& o, bool utf8)
 {
     int status = 0;
-    std::string out;
+    bool any = false;
+    std::string out = pakcat::info_begin(o.info_format);
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         std::string why;
-        if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
+        if (pakcat::file_info(name, from_stdin, o.info_format, utf8, !any, out, why)) {
+            any = true;
+        } else {
+            std::fflush(stdout);
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
                          why.c_str());
             status = 1;
         }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+        out.clear();
     }
-    const std::string text =
-        pakcat::info_begin(o.info_format) + out + pakcat::info_end(o.info_format, !out.empty());
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    out = pakcat::info_end(o.info_format, any);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return finish_output(status);
 }
 
