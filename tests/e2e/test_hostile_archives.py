@@ -231,7 +231,7 @@ class HostileArchives(unittest.TestCase):
                                    cwd=self.run_dir)
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(said[-1][len(name):].encode(), r.stderr)
-                self.assertTrue(r.stdout.startswith(b"MAXY "), r.stdout[:40])
+                self.assertIn(b"0E6F", r.stdout)  # the other file's cells: "o" in yellow
                 os.remove(other)
         # In a terminal too, which it leaves as it was.
         with Shell(cwd=self.run_dir) as s:
