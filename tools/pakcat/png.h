@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/render.h"
+#include "pc/pc.h"
 
 namespace pakcat {
 
@@ -38,7 +38,7 @@ using RowSource = std::function<const std::uint8_t*(int y)>;
 // Writes path through a temporary in the same folder, renamed over path when
 // complete. Empty on success, else why it failed (the temporary is removed).
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
-                      const std::array<pc::term::Rgb, 16>& palette = pc::term::pc_palette);
+                      const std::array<pc::Rgb, 16>& palette = pc::pc_palette);
 
 // A picture as RGB, three bytes per pixel.
 struct RgbImage {
