@@ -3,16 +3,19 @@
 // directory, as it always was, unless none of the pack's is there.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "artview/artview.h"
 #include "catalog/artfolder.h"
 #include "cmdline/cmdline.h"
 #include "pc/backend.h"
@@ -21,10 +24,11 @@
 #include "printable/printable.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
+#include "viewer/arrival.h"
 
 namespace {
 
-enum Id { color, glyphs, pack, help, version };
+enum Id { color, glyphs, pack, baud, help, version };
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none",
@@ -34,6 +38,10 @@ const cmdline::Option option_table[] = {
      "show the pack folder DIR as it stands, without building\n"
      "it in: its CATALOG.TXT and MENU.BIN, or else its art files\n"
      "listed by name and a menu drawn for them"},
+    {baud, "--baud", 0, "N",
+     "draw each file as its bytes would arrive over a serial\n"
+     "line of N bits a second, 300 to 115200 (0: at once, the\n"
+     "default); any key draws the rest at once"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -60,6 +68,7 @@ struct Options {
     pc::term::Choices choices;
     std::vector<const char*> files;
     std::optional<std::string> pack_folder;
+    std::optional<unsigned> baud;
 };
 
 Options parse(std::span<char* const> args)
@@ -76,6 +85,13 @@ Options parse(std::span<char* const> args)
                 cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "a folder"));
             o.pack_folder = std::string(g.value);
             break;
+        case baud: {
+            unsigned n = 0;
+            if (!artview::parse_baud(g.value, n))
+                cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "0, or 300 to 115200"));
+            o.baud = n;
+            break;
+        }
         case help: cmdline::answer(usage_text());
         case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
         default: break;
@@ -86,6 +102,15 @@ Options parse(std::span<char* const> args)
     o.files = p.operands;
     if (o.pack_folder && !o.files.empty())
         cmdline::bad_usage("pakshow", "--pack and FILE do not go together");
+    // The option wins over the variable; a variable that means nothing is
+    // said before the terminal is taken, and left aside.
+    if (!o.baud) {
+        const char* variable = std::getenv("PAKSHOW_BAUD");
+        unsigned n = 0;
+        if (variable != nullptr && variable[0] != '\0' && !artview::parse_baud(variable, n))
+            std::fprintf(stderr, "pakshow: PAKSHOW_BAUD is not 0 or 300 to 115200; ignored\n");
+        o.baud = n;
+    }
     return o;
 }
 
@@ -204,6 +229,20 @@ void tell_missing(const char* name)
                           cmdline::quoted(art_folder) + ": " + services::open_failure(name));
 }
 
+// The menu's last row, which a terminal of 24 rows never shows: its key
+// hint, without the blanks and marks around it, as the terminal would show
+// it.
+std::string menu_hint()
+{
+    std::string row;
+    for (int x = 0; x < pc::screen_cols; ++x)
+        row += static_cast<char>(MENU[((pc::screen_rows - 1) * pc::screen_cols + x) * 2]);
+    const auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+    const auto first = std::find_if(row.begin(), row.end(), plain);
+    const auto last = std::find_if(row.rbegin(), row.rend(), plain).base();
+    return first < last ? printable::content(std::string(first, last)) : std::string();
+}
+
 // The pack folder's tables in place of the ones built in, for the program
 // to read as it always does.
 void install_pack(const catalog::Pack& pack)
@@ -263,7 +302,15 @@ int main(int argc, char** argv)
         return 1;
     }
     pc::install(b);
+    if (b->shown_rows() < pc::screen_rows) {
+        const std::string hint = menu_hint();
+        if (!hint.empty()) {
+            pc::term::show_notice(hint);
+            pc::term::set_title("pakshow: " + hint);
+        }
+    }
     services::on_open_failure(tell_missing);
+    arrival::pace_loads(*o.baud);
     PAKSHOW::main();
     pc::show();  // the last state, mode 3's blank screen, is seen too
     pc::term::stop();
