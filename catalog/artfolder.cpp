@@ -52,12 +52,12 @@ std::string fixed(std::string text, std::size_t width)
     return text;
 }
 
-Entry made_entry(const fs::path& art, const std::string& name)
+Entry made_entry(const std::string& name, const std::optional<sauce::Record>& record)
 {
     Entry e;
     e.file = name;
-    e.display = display_name(name);
-    if (const auto rec = record_of(art)) {
+    e.display = list_name(name);
+    if (const auto& rec = record) {
         e.author = fixed(sauce::trimmed(rec->author), author_width);
         e.description = fixed(sauce::trimmed(rec->title), desc_width);
         e.from_sauce = true;
@@ -107,6 +107,7 @@ public:
             for (int x = 0; x < cols; ++x)
                 put(x, y, ' ', label_attr);
     }
+    explicit Canvas(std::string cells) : cells_(std::move(cells)) {}
 
     void put(int x, int y, char ch, std::uint8_t attr)
     {
@@ -158,7 +159,30 @@ bool is_art_name(std::string_view name)
     return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
-std::vector<Entry> catalog_from_art(const fs::path& folder, Report& report)
+std::string list_name(std::string_view name)
+{
+    if (name_problem(name).empty())
+        return display_name(name);
+    if (name.size() <= name_width)
+        return fixed(std::string(name), name_width);
+    return std::string(name.substr(0, name_width - 1)) + long_name_marker;
+}
+
+bool listed_before(const std::string& a, const std::string& b)
+{
+    // What a pack says of itself comes first: its FILE_ID.DIZ, then its NFO.
+    const auto rank = [](const std::string& name) {
+        const auto l = lower_ascii(name);
+        return l == "file_id.diz" ? 0 : l.ends_with(".nfo") ? 1 : 2;
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb)
+        return ra < rb;
+    const auto la = lower_ascii(a), lb = lower_ascii(b);
+    return la != lb ? la < lb : a < b;
+}
+
+std::vector<Entry> made_list(const fs::path& folder, Report& report)
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -177,34 +201,63 @@ std::vector<Entry> catalog_from_art(const fs::path& folder, Report& report)
         report.error(folder, 0, "cannot read the folder: " + ec.message());
         return {};
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const auto la = lower_ascii(a), lb = lower_ascii(b);
-        return la != lb ? la < lb : a < b;
-    });
-
+    std::sort(names.begin(), names.end(), listed_before);
     std::vector<Entry> list;
-    int listable = 0;
-    for (const auto& name : names) {
-        if (const auto problem = name_problem(name); !problem.empty()) {
-            report.note(folder / name, 0, "not in the list, which shows 8.3 names: " + problem);
-            continue;
-        }
-        if (++listable <= entries)
-            list.push_back(made_entry(folder / name, name));
-    }
-    if (list.empty()) {
+    list.reserve(names.size());
+    for (const auto& name : names)
+        list.push_back(made_entry(name, record_of(folder / name)));
+    if (list.empty())
         report.error(folder, 0,
                      "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE)");
-        return {};
-    }
-    if (listable > entries)
-        report.note(folder, 0,
-                    std::to_string(listable - entries) + " of its " + std::to_string(listable) +
-                        " art files left out: the list holds the first 27 by name; "
-                        "a CATALOG.TXT in the folder chooses which, and --pack reads it");
-    while (list.size() < entries)
-        list.push_back(blank_entry());
     return list;
+}
+
+std::vector<Entry> made_list(const MemoryFiles& files, const fs::path& where, Report& report)
+{
+    std::vector<const MemoryFile*> art;
+    for (const MemoryFile& f : files.files)
+        if (f.name.find('/') == std::string::npos && !f.name.starts_with('.') &&
+            is_art_name(f.name))
+            art.push_back(&f);
+    std::sort(art.begin(), art.end(), [](const MemoryFile* a, const MemoryFile* b) {
+        return listed_before(a->name, b->name);
+    });
+    std::vector<Entry> list;
+    list.reserve(art.size());
+    for (const MemoryFile* f : art) {
+        std::optional<sauce::Record> record;
+        if (auto r = sauce::parse(f->bytes, f->bytes.size()); r.status == sauce::Status::ok)
+            record = std::move(r.record);
+        list.push_back(made_entry(f->name, record));
+    }
+    if (list.empty())
+        report.error(where, 0,
+                     "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE)");
+    return list;
+}
+
+int group_count(std::size_t listed)
+{
+    return listed == 0 ? 1 : static_cast<int>((listed + entries - 1) / entries);
+}
+
+std::vector<Entry> group_of(const std::vector<Entry>& list, int group)
+{
+    std::vector<Entry> out;
+    const std::size_t from = static_cast<std::size_t>(group) * entries;
+    for (std::size_t i = from; i < list.size() && out.size() < entries; ++i)
+        out.push_back(list[i]);
+    while (out.size() < entries)
+        out.push_back(blank_entry());
+    return out;
+}
+
+std::vector<Entry> catalog_from_art(const fs::path& folder, Report& report)
+{
+    auto list = made_list(folder, report);
+    if (list.empty())
+        return {};
+    return group_of(list, 0);
 }
 
 std::string drawn_menu(std::string_view title)
@@ -269,6 +322,56 @@ std::string drawn_menu(std::string_view title)
     return c.take();
 }
 
+std::string group_menu(std::string menu, bool drawn, int group, int groups)
+{
+    if (groups <= 1 || menu.size() != menu_bytes)
+        return menu;
+    Canvas c(std::move(menu));
+    const std::string which =
+        "group " + std::to_string(group + 1) + " of " + std::to_string(groups);
+    struct Run {
+        std::string text;
+        std::uint8_t attr;
+    };
+    std::vector<Run> help;
+    if (drawn) {
+        // Beside the fields, where the list's own frame has no room for
+        // hundreds of groups; the keys on the row an 80x24 terminal still
+        // shows, in place of the help that had no Tab.
+        c.text(33, 19, which, key_attr);
+        help = {{"\x18\x19 PgUp PgDn Home End", key_attr},
+                {" choose  ", label_attr},
+                {"Enter", key_attr},
+                {" view  ", label_attr},
+                {"Tab", key_attr},
+                {"/", label_attr},
+                {"Shift+Tab", key_attr},
+                {" group  ", label_attr},
+                {"Esc", key_attr},
+                {" quit", label_attr}};
+    } else {
+        // A pack's own menu image has its own help; the groups are only
+        // said on its last row that 80x24 shows.
+        help = {{which + ": ", key_attr},
+                {"Tab", key_attr},
+                {" next, ", label_attr},
+                {"Shift+Tab", key_attr},
+                {" previous", label_attr}};
+    }
+    const int first = drawn ? 1 : 0, last = drawn ? cols - 2 : cols - 1;
+    for (int x = first; x <= last; ++x)
+        c.put(x, 23, ' ', drawn ? label_attr : 0x07);
+    int width = 0;
+    for (const auto& r : help)
+        width += static_cast<int>(r.text.size());
+    int x = (cols - width) / 2;
+    for (const auto& r : help) {
+        c.text(x, 23, r.text, r.attr);
+        x += static_cast<int>(r.text.size());
+    }
+    return c.take();
+}
+
 std::string folder_title(const fs::path& folder)
 {
     std::error_code ec;
@@ -289,15 +392,42 @@ Pack open_folder(const fs::path& folder, Report& report)
         report.error(folder, 0, "no such pack folder");
         return pack;
     }
-    if (present(catalog_path(folder)))
+    if (present(catalog_path(folder))) {
         pack.entries = read_catalog(folder, report, pack.inputs);
-    else
-        pack.entries = catalog_from_art(folder, report);
+    } else {
+        pack.made = made_list(folder, report);
+        if (!pack.made.empty())
+            pack.entries = group_of(pack.made, 0);
+    }
     if (present(menu_path(folder))) {
         if (auto menu = read_menu(folder, report))
             pack.menu = std::move(*menu);
     } else {
         pack.menu = drawn_menu(folder_title(folder));
+        pack.menu_drawn = true;
+    }
+    return pack;
+}
+
+Pack open_members(const MemoryFiles& files, const fs::path& where, std::string_view title,
+                  Report& report)
+{
+    Pack pack;
+    if (const MemoryFile* c = files.find("CATALOG.TXT")) {
+        pack.entries = parse_catalog(c->bytes, where, files, report);
+    } else {
+        pack.made = made_list(files, where, report);
+        if (!pack.made.empty())
+            pack.entries = group_of(pack.made, 0);
+    }
+    if (const MemoryFile* m = files.find("MENU.BIN")) {
+        if (const auto p = menu_problem(m->bytes); !p.empty())
+            report.error(where / m->name, 0, p);
+        else
+            pack.menu = std::string(m->bytes.substr(0, menu_bytes));
+    } else {
+        pack.menu = drawn_menu(cp437_of(title));
+        pack.menu_drawn = true;
     }
     return pack;
 }

@@ -119,8 +119,13 @@ struct Line {
 // the next step what it can still check, so one run names them all.
 class CatalogParser {
 public:
-    CatalogParser(const fs::path& folder, Report& report, std::vector<fs::path>& inputs)
-        : folder_(folder), path_(catalog_path(folder)), report_(report), inputs_(inputs)
+    CatalogParser(const fs::path& folder, Report& report, std::vector<fs::path>& inputs,
+                  const MemoryFiles* memory = nullptr)
+        : folder_(folder),
+          path_(catalog_path(folder)),
+          report_(report),
+          inputs_(inputs),
+          memory_(memory)
     {}
 
     std::vector<Entry> parse(std::string_view data)
@@ -267,6 +272,8 @@ private:
     // build, so that editing its record builds the pack again.
     std::optional<sauce::Record> record_of(const std::string& name, int line)
     {
+        if (memory_ != nullptr)
+            return record_in_memory(name, line);
         const auto art = find_art(folder_, name);
         if (art.empty()) {
             error(line, "'*' takes a field from the SAUCE record of " + named(name) +
@@ -289,6 +296,24 @@ private:
                             ", which cannot be read: " + why);
             return std::nullopt;
         }
+        return sound_record(r, name, line);
+    }
+
+    std::optional<sauce::Record> record_in_memory(const std::string& name, int line)
+    {
+        const MemoryFile* art = memory_->find(name);
+        if (art == nullptr) {
+            error(line, "'*' takes a field from the SAUCE record of " + named(name) +
+                            ", which is not in the pack");
+            return std::nullopt;
+        }
+        inputs_.push_back(folder_ / art->name);
+        return sound_record(sauce::parse(art->bytes, art->bytes.size()), name, line);
+    }
+
+    std::optional<sauce::Record> sound_record(const sauce::Result& r, const std::string& name,
+                                              int line)
+    {
         if (r.status != sauce::Status::ok) {
             error(line, "'*' takes a field from the SAUCE record of " + named(name) + ", which " +
                             (r.status == sauce::Status::none
@@ -297,6 +322,12 @@ private:
             return std::nullopt;
         }
         return r.record;
+    }
+
+    bool art_present(const std::string& name) const
+    {
+        return memory_ != nullptr ? memory_->find(name) != nullptr
+                                  : !find_art(folder_, name).empty();
     }
 
     // A field's text in CP437, or nothing after reporting why not.
@@ -356,24 +387,26 @@ private:
     {
         std::vector<const Entry*> missing;
         for (const auto& e : catalog_)
-            if (find_art(folder_, e.file).empty())
+            if (!art_present(e.file))
                 missing.push_back(&e);
         if (missing.size() == entries) {
             report_.warning(path_, missing.front()->line,
-                            "none of the 27 art files is in the pack folder");
+                            "none of the 27 art files is in " + place());
             return;
         }
         for (const auto* e : missing)
-            report_.warning(path_, e->line,
-                            named(e->file) +
-                                " is not in the pack folder; the entry will show "
-                                "nothing");
+            report_.warning(
+                path_, e->line,
+                named(e->file) + " is not in " + place() + "; the entry will show nothing");
     }
+
+    std::string place() const { return memory_ != nullptr ? "the archive" : "the pack folder"; }
 
     const fs::path& folder_;
     const fs::path path_;
     Report& report_;
     std::vector<fs::path>& inputs_;
+    const MemoryFiles* memory_;
     std::string_view text_;
     bool utf8_ = false;
     std::vector<Entry> catalog_;
@@ -556,6 +589,27 @@ std::vector<Entry> parse_catalog(std::string_view data, const fs::path& folder, 
                                  std::vector<fs::path>& inputs)
 {
     return CatalogParser(folder, report, inputs).parse(data);
+}
+
+std::vector<Entry> parse_catalog(std::string_view data, const fs::path& where,
+                                 const MemoryFiles& files, Report& report)
+{
+    std::vector<fs::path> inputs;
+    return CatalogParser(where, report, inputs, &files).parse(data);
+}
+
+const MemoryFile* MemoryFiles::find(std::string_view name) const
+{
+    const MemoryFile* any_case = nullptr;
+    const auto want = lower(name);
+    for (const MemoryFile& f : files) {
+        if (f.name == name)
+            return &f;
+        if (f.name.size() == name.size() && lower(f.name) == want &&
+            (any_case == nullptr || f.name < any_case->name))
+            any_case = &f;
+    }
+    return any_case;
 }
 
 std::string menu_problem(std::string_view data)

@@ -59,12 +59,28 @@ private:
     std::string text_;
 };
 
+// A pack's files held in memory (an archive's members, by their names under
+// its top folder). find looks a name up as the run-time's open does: the
+// exact name, else the first in byte order that differs only in case.
+struct MemoryFile {
+    std::string name;
+    std::string_view bytes;
+};
+struct MemoryFiles {
+    std::vector<MemoryFile> files;
+    const MemoryFile* find(std::string_view name) const;
+};
+
 struct Pack {
     std::vector<Entry> entries;  // 27 when the report has no errors
     std::string menu;            // 4000 bytes when the report has no errors
     // Every file what was read depends on: the two pack files and the art
     // whose records gave fields.
     std::vector<fs::path> inputs;
+    // A list made from the art files (no CATALOG.TXT): every one of them, of
+    // which entries holds the first 27. Empty for a catalogue.
+    std::vector<Entry> made;
+    bool menu_drawn = false;
 };
 
 fs::path catalog_path(const fs::path& folder);
@@ -80,6 +96,9 @@ std::optional<std::string> read_menu(const fs::path& folder, Report& report);
 // in folder, for the * fields and the missing-art warnings).
 std::vector<Entry> parse_catalog(std::string_view data, const fs::path& folder, Report& report,
                                  std::vector<fs::path>& inputs);
+// The same with the art in memory; where names the pack in messages.
+std::vector<Entry> parse_catalog(std::string_view data, const fs::path& where,
+                                 const MemoryFiles& files, Report& report);
 // Why the bytes are not a menu image, or empty when they are one.
 std::string menu_problem(std::string_view data);
 

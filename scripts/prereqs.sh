@@ -48,7 +48,9 @@ BUILD_PACKAGES=(cmake:cmd=cmake g++:cmd=g++ make:cmd=make pkg-config:cmd=pkg-con
                 # pakcat's pictures: the VGA fonts, rendered through FreeType
                 # at build time, and PNG writing (pakshow alone needs none).
                 fonts-pc:file=/usr/share/fonts/pc/Px_IBM_VGA9.ttf
-                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng)
+                libfreetype-dev:pc=freetype2 libpng-dev:pc=libpng
+                # packs still in their archives (ZIP, 7z, RAR, LHA, tar)
+                libarchive-dev:pc=libarchive)
 TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                libbenchmark-dev:file=/usr/include/benchmark/benchmark.h
                libvterm-dev:pc=vterm tmux:cmd=tmux python3:cmd=python3
@@ -63,7 +65,9 @@ TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                # Always there on Debian, named so that this list holds every
                # program a test starts: sh (the shells in tmux, popen and
                # system), timeout, stty, sleep and true, tic, infocmp and clear.
-               dash:cmd=sh coreutils:cmd=timeout ncurses-bin:cmd=tic)
+               dash:cmd=sh coreutils:cmd=timeout ncurses-bin:cmd=tic
+               # 7-Zip archives for the tests of packs in archives
+               libarchive-tools:cmd=bsdtar)
 # The page's browser build and its tests in a real browser (puppeteer-core
 # comes from npm, into web/test: see web_test_modules).
 WEB_PACKAGES=(emscripten:cmd=emcmake node-acorn:file=/usr/share/nodejs/acorn/package.json
@@ -75,10 +79,10 @@ FUZZ_PACKAGES=(clang:cmd=clang++
                libclang-rt-14-dev:fuzzer=clang++)
 
 # npm's puppeteer-core for the browser tests, as web/test/package-lock.json
-# pins it; npm itself comes with Node.js or from the distribution.
+# pins it, with the npm of WEB_PACKAGES.
 web_test_modules() {
     [ -e web/test/node_modules/puppeteer-core/package.json ] && return 0
-    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager)" >&2; return 1; }
+    command -v npm >/dev/null 2>&1 || { echo "test.sh: the browser tests need npm (Node.js's package manager; Debian's package npm)" >&2; return 1; }
     echo "test.sh: installing puppeteer-core into web/test/node_modules" >&2
     (cd web/test && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }

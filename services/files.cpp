@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace services {
@@ -62,11 +63,13 @@ int open_regular(const std::string& path)
     return fd;
 }
 
-bool same_ignoring_case(const char* a, const char* b)
+bool same_ignoring_case(std::string_view a, std::string_view b)
 {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
         if (x >= 'a' && x <= 'z')
             x = static_cast<unsigned char>(x - 32);
         if (y >= 'a' && y <= 'z')
@@ -74,7 +77,7 @@ bool same_ignoring_case(const char* a, const char* b)
         if (x != y)
             return false;
     }
-    return *a == *b;
+    return true;
 }
 
 // Packs unpacked on Unix often carry lower-case or mixed-case names where the
@@ -92,7 +95,7 @@ int open_any_case(const std::string& name)
     std::vector<std::string> matches;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (const dirent* e = ::readdir(d)) {
-            if (base != e->d_name && same_ignoring_case(base.c_str(), e->d_name))
+            if (base != e->d_name && same_ignoring_case(base, e->d_name))
                 matches.emplace_back(e->d_name);
         }
         ::closedir(d);
@@ -181,11 +184,44 @@ bool next_buffer(FILE* s)
 OpenFailureObserver open_failure_observer = nullptr;
 ReadObserver read_observer = nullptr;
 
+std::span<const Member> members;
+
+// The member a name opens: as for files, the exact name first, then the
+// same name in another case.
+const Member* member_named(const char* name)
+{
+    const Member* any_case = nullptr;
+    for (const Member& m : members) {
+        if (m.name == name)
+            return &m;
+        if (same_ignoring_case(m.name, name) && (any_case == nullptr || m.name < any_case->name))
+            any_case = &m;
+    }
+    return any_case;
+}
+
+FILE* open_member(const char* name)
+{
+    const Member* m = member_named(name);
+    if (m == nullptr)
+        return nullptr;
+    FILE* s = new (std::nothrow) FILE;
+    if (s == nullptr)
+        return nullptr;
+    // The bytes stay where the archive's reading put them: a member is read
+    // many times and may be 64 MiB.
+    s->data = reinterpret_cast<const unsigned char*>(m->bytes.data());
+    s->len = m->bytes.size();
+    return s;
+}
+
 FILE* open_file(const char* name, const char* mode)
 {
     // Text-mode reading is all there is; "rt" is the same thing said outright.
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
         return nullptr;
+    if (!members.empty())
+        return open_member(name);
     try {
         const std::string path(name);
         int fd = open_regular(path);
@@ -220,6 +256,18 @@ FILE* fopen(const char* name, const char* mode)
 void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
 
 void on_read(ReadObserver observer) { read_observer = observer; }
+
+void install_members(std::span<const Member> given) { members = given; }
+
+std::optional<std::string_view> find_member(const char* name)
+{
+    if (name == nullptr)
+        return std::nullopt;
+    const Member* m = member_named(name);
+    if (m == nullptr)
+        return std::nullopt;
+    return m->bytes;
+}
 
 FILE* open_memory(const void* data, std::size_t size)
 {
@@ -258,6 +306,8 @@ const char* open_failure(const char* name)
     struct stat st {};
     if (name == nullptr || name[0] == '\0')
         return std::strerror(ENOENT);
+    if (!members.empty())
+        return member_named(name) != nullptr ? "cannot be read" : "not in the archive";
     if (::stat(name, &st) != 0)
         return std::strerror(errno);
     if (S_ISDIR(st.st_mode))

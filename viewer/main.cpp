@@ -4,20 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "artview/artview.h"
-#include "catalog/artfolder.h"
 #include "cmdline/cmdline.h"
+#include "packs/madelist.h"
+#include "packs/open.h"
+#include "packs/stdin.h"
 #include "pc/backend.h"
 #include "pc/pc.h"
 #include "pc/terminal/backend.h"
@@ -34,10 +36,11 @@ const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none",
      "auto, truecolor, 256, 16, 8, none", "--colour"},
     {glyphs, "--glyphs", 0, "SET", "auto (the default), utf8 or ascii", "auto, utf8, ascii"},
-    {pack, "--pack", 0, "DIR",
-     "show the pack folder DIR as it stands, without building\n"
-     "it in: its CATALOG.TXT and MENU.BIN, or else its art files\n"
-     "listed by name and a menu drawn for them"},
+    {pack, "--pack", 0, "PACK",
+     "show the pack folder or archive PACK as it stands, without\n"
+     "building it in: its CATALOG.TXT and MENU.BIN, or else its\n"
+     "art files listed by name, 27 at a time, and a menu drawn\n"
+     "for them"},
     {baud, "--baud", 0, "N",
      "draw each file as its bytes would arrive over a serial\n"
      "line of N bits a second, 300 to 115200 (0: at once, the\n"
@@ -49,19 +52,22 @@ const cmdline::Option option_table[] = {
 std::string usage_text()
 {
     return "Usage: pakshow [OPTION]... [FILE]...\n"
-           "   or: pakshow [OPTION]... --pack DIR\n"
+           "   or: pakshow [OPTION]... --pack PACK\n"
+           "   or: pakshow [OPTION]... ARCHIVE\n"
            "Shows the art pack's menu. Its art is read from the current folder, or from\n"
            "the pack folder pakshow was built for when none of it is there.\n"
-           "With FILEs, shows each of them in turn instead, without the menu.\n"
+           "With FILEs, shows each of them in turn instead, without the menu; - is the\n"
+           "picture on standard input. An ARCHIVE alone (ZIP, 7z, RAR, LHA, tar) is a pack.\n"
            "\n" +
            cmdline::option_help(option_table) +
            "\n"
            "Menu: Up, Down, Page Up, Page Down, Home, End choose; Enter views (any key\n"
-           "ends the picture); Esc quits. FILEs: any key shows the next; Esc ends.\n"
+           "ends the picture); Esc quits; Tab and Shift+Tab show the next and the\n"
+           "previous 27 of a longer list. FILEs: any key shows the next; Esc ends.\n"
            "The terminal should be at least 80x25 (80x24 shows all but the last row).\n"
            "\n"
            "Exit status: 0; 1 when a FILE could not be opened or the terminal could not\n"
-           "be used; 2 for a bad command line or a --pack folder that cannot be shown.\n";
+           "be used; 2 for a bad command line or a pack that cannot be shown.\n";
 }
 
 struct Options {
@@ -82,7 +88,7 @@ Options parse(std::span<char* const> args)
         case glyphs: pc::term::parse_glyphs(g.value, o.choices.glyphs); break;
         case pack:
             if (g.value.empty())
-                cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "a folder"));
+                cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "a folder or archive"));
             o.pack_folder = std::string(g.value);
             break;
         case baud: {
@@ -124,7 +130,7 @@ Shown show_file(const char* name)
     viewer::reset_fields();
     CLRTXTSCR(0, 0);
     CLEARSCR();
-    ANSI = services::fopen(name, "r");
+    ANSI = packs::open_operand(name);
     if (ANSI == nullptr)
         return Shown::not_opened;
     viewer::load(ANSI);
@@ -149,7 +155,7 @@ int show_files(const Options& o)
     for (const char* name : o.files) {
         // The terminal is taken only once there is something to show, so
         // names that all fail leave it as it was.
-        if (services::FILE* probe = services::fopen(name, "r")) {
+        if (services::FILE* probe = packs::open_operand(name)) {
             services::fclose(probe);
             if (!started) {
                 pc::Backend* b = pc::term::start("pakshow", o.choices);
@@ -243,59 +249,54 @@ std::string menu_hint()
     return first < last ? printable::content(std::string(first, last)) : std::string();
 }
 
-// The pack folder's tables in place of the ones built in, for the program
-// to read as it always does.
-void install_pack(const catalog::Pack& pack)
-{
-    static std::array<std::string, ENTRIES> names;
-    for (int i = 0; i < ENTRIES; ++i) {
-        const catalog::Entry& e = pack.entries[static_cast<std::size_t>(i)];
-        std::memcpy(FLIST[i], e.display.data(), sizeof FLIST[i]);
-        std::memcpy(ALIST[i], e.author.data(), sizeof ALIST[i]);
-        std::memcpy(DLIST[i], e.description.data(), sizeof DLIST[i]);
-        names[static_cast<std::size_t>(i)] = e.file;
-        OPENNAME[i] = names[static_cast<std::size_t>(i)].c_str();
-        OPENMODE[i] = "r";
-    }
-    std::memcpy(MENU, pack.menu.data(), sizeof MENU);
-}
-
-// Everything about the folder is settled before the terminal is touched:
+// Everything about the pack is settled before the terminal is touched:
 // its problems end the run with pakgen's own messages, and what is only
 // worth knowing waits in notes until the terminal is given back.
-bool open_pack(const std::string& folder, std::string& notes)
+std::unique_ptr<packs::Opened> open_pack(const std::string& path, std::string& notes)
 {
     catalog::Report report;
-    const catalog::Pack pack = catalog::open_folder(folder, report);
+    auto opened = packs::open(path, report);
     if (report.errors() > 0) {
         std::fputs(report.text().c_str(), stderr);
-        return false;
+        return nullptr;
     }
-    install_pack(pack);
-    // The art is then opened by its bare names, as from a pack's own folder.
-    if (::chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(folder).c_str(),
-                     std::strerror(errno));
-        return false;
-    }
+    if (opened->pack.made.empty())
+        packs::install(opened->pack.entries, opened->pack.menu);
     notes = report.text();
-    return true;
+    return opened;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    // An archive alone is a pack, as a person who downloaded one means it.
+    if (o.files.size() == 1 && archives::is_archive(o.files[0])) {
+        o.pack_folder = o.files[0];
+        o.files.clear();
+    }
+    if (std::find_if(o.files.begin(), o.files.end(),
+                     [](const char* f) { return std::strcmp(f, "-") == 0; }) != o.files.end()) {
+        std::string why;
+        if (!packs::take_standard_input(why)) {
+            std::fprintf(stderr, "pakshow: -: %s\n", why.c_str());
+            return 1;
+        }
+    }
     if (!o.files.empty())
         return show_files(o);
     std::string notes;
-    if (o.pack_folder && !open_pack(*o.pack_folder, notes))
-        return 2;
+    std::unique_ptr<packs::Opened> opened;
+    if (o.pack_folder) {
+        opened = open_pack(*o.pack_folder, notes);
+        if (!opened)
+            return 2;
+    }
 
     // The backend says itself why it cannot run (not a terminal, unknown
     // TERM) before it touches anything.
-    art_folder = o.pack_folder ? current_folder() : choose_art_folder();
+    art_folder = opened ? opened->where : choose_art_folder();
     pc::Backend* b = pc::term::start("pakshow", o.choices);
     if (b == nullptr) {
         std::fputs(notes.c_str(), stderr);
@@ -311,7 +312,10 @@ int main(int argc, char** argv)
     }
     services::on_open_failure(tell_missing);
     arrival::pace_loads(*o.baud);
-    PAKSHOW::main();
+    if (opened && !opened->pack.made.empty())
+        packs::run_made_list(opened->pack);
+    else
+        PAKSHOW::main();
     pc::show();  // the last state, mode 3's blank screen, is seen too
     pc::term::stop();
     std::fputs(notes.c_str(), stderr);

@@ -77,21 +77,21 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
     const auto list = catalog::catalog_from_art(f.dir(), report);
     EXPECT_EQ(report.errors(), 0) << report.text();
     ASSERT_EQ(list.size(), 27u);
-    std::vector<std::string> want = {"A.NFO", "b.ans", "c.Txt",   "D.diz",
-                                     "e.ICE", "F.asc", "LINK.ANS"};
+    // The NFO first; every other name, 8.3 or not, by name ignoring case.
+    std::vector<std::string> want = {
+        "A.NFO", "b.ans",    "c.Txt",           "D.diz",           "e.ICE",
+        "F.asc", "LINK.ANS", "t\x1b]0;x\a.ans", "toolongname.ans", "two words.asc"};
     want.resize(27);
     EXPECT_EQ(files_of(list), want);
     EXPECT_EQ(list[1].display, "b       .ans");
-    // The names the list cannot show are named; dot files and the rest are
-    // passed over without a word.
+    // A long name is cut with its marker; a short one that is not 8.3 is
+    // its bytes, which the menu shows as their glyphs.
+    EXPECT_EQ(list[8].display, "toolongname~");
+    EXPECT_EQ(list[9].display, "two words.a~");
+    EXPECT_EQ(list[7].display, "t\x1b]0;x\a.ans ");
+    // Dot files and the rest are passed over without a word.
     const std::string& t = report.text();
-    EXPECT_NE(t.find("toolongname.ans: note: not in the list"), std::string::npos) << t;
-    EXPECT_NE(t.find("two words.asc: note: not in the list"), std::string::npos) << t;
-    // A name is outside text in a note: escaped, never a byte the terminal acts on.
-    EXPECT_NE(t.find("t\\e]0;x\\a.ans: note: not in the list"), std::string::npos) << t;
-    EXPECT_EQ(t.find('\x1b'), std::string::npos) << t;
-    for (const char* quiet : {"._b", "hidden", "PIPE", "NULL", "DIR.ANS", "readme", "NOEXT"})
-        EXPECT_EQ(t.find(quiet), std::string::npos) << quiet << '\n' << t;
+    EXPECT_EQ(t, "");
     // Blank entries open nothing and show nothing.
     EXPECT_EQ(list[26].display, std::string(12, ' '));
     EXPECT_EQ(list[26].author, std::string(12, ' '));
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(ArtFolder, FieldTest, ::testing::ValuesIn(field_cases),
                              return n;
                          });
 
-TEST(ArtFolder, MoreThan27KeepsTheFirstByNameAndSaysHowManyWentUnlisted)
+TEST(ArtFolder, MoreThan27AreAllListedInGroupsOf27)
 {
     Folder f;
     for (int i = 29; i >= 0; --i) {
@@ -152,14 +152,64 @@ TEST(ArtFolder, MoreThan27KeepsTheFirstByNameAndSaysHowManyWentUnlisted)
         f.file(name);
     }
     catalog::Report report;
-    const auto list = catalog::catalog_from_art(f.dir(), report);
-    ASSERT_EQ(list.size(), 27u);
-    EXPECT_EQ(list.front().file, "P00.ANS");
-    EXPECT_EQ(list.back().file, "P26.ANS");
-    EXPECT_EQ(report.errors(), 0);
-    EXPECT_NE(report.text().find("My Art: note: 3 of its 30 art files left out"), std::string::npos)
-        << report.text();
-    EXPECT_NE(report.text().find("CATALOG.TXT"), std::string::npos);
+    const auto list = catalog::made_list(f.dir(), report);
+    EXPECT_EQ(report.text(), "");
+    ASSERT_EQ(list.size(), 30u);
+    EXPECT_EQ(catalog::group_count(list.size()), 2);
+    const auto first = catalog::group_of(list, 0), second = catalog::group_of(list, 1);
+    ASSERT_EQ(first.size(), 27u);
+    EXPECT_EQ(first.front().file, "P00.ANS");
+    EXPECT_EQ(first.back().file, "P26.ANS");
+    ASSERT_EQ(second.size(), 27u);
+    EXPECT_EQ(second[0].file, "P27.ANS");
+    EXPECT_EQ(second[2].file, "P29.ANS");
+    EXPECT_EQ(second[3].file, "");
+    EXPECT_EQ(second[3].display, std::string(12, ' '));
+    EXPECT_EQ(catalog::group_count(27), 1);
+    EXPECT_EQ(catalog::group_count(28), 2);
+}
+
+// The pack's own words about itself come first, whatever their names sort as.
+TEST(ArtFolder, FileIdAndNfoFirstThenByName)
+{
+    catalog::MemoryFiles files;
+    for (const char* n : {"zz.ans", "b.NFO", "file_id.diz", "a.nfo", "AA.ANS", "SUB/X.ANS",
+                          ".hidden.ans", "readme.md"})
+        files.files.push_back({n, "art\n"});
+    catalog::Report report;
+    const auto list = catalog::made_list(files, "PACK.ZIP", report);
+    EXPECT_EQ(files_of(list),
+              (std::vector<std::string>{"file_id.diz", "a.nfo", "b.NFO", "AA.ANS", "zz.ans"}));
+}
+
+TEST(ArtFolder, MemoryFilesAreFoundExactlyThenInAnyCase)
+{
+    catalog::MemoryFiles files;
+    for (const char* n : {"harbour.ans", "HARBOUR.ANS", "Harbour.ans", "peaks.ans"})
+        files.files.push_back({n, n});
+    EXPECT_EQ(files.find("Harbour.ans")->name, "Harbour.ans");
+    // No exact one: the first in byte order of the others.
+    EXPECT_EQ(files.find("harbour.ANS")->name, "HARBOUR.ANS");
+    EXPECT_EQ(files.find("PEAKS.ANS")->name, "peaks.ans");
+    EXPECT_EQ(files.find("PEAKS.AN"), nullptr);
+}
+
+TEST(ArtFolder, ListNames)
+{
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"HARBOUR.ANS",         "HARBOUR .ANS"},
+        {"a.b",                 "a       .b  "},
+        {"bs-ansilove.ans",     "bs-ansilove~"},
+        {"bs-ansilove.ANS",     "bs-ansilove~"},
+        {"LONGNAME1.ANS",       "LONGNAME1.A~"},
+        {"x.ansi",              "x.ansi      "},
+        {"caf\xC3\xA9.ans",     "caf\xC3\xA9.ans   "},
+        {"twelve_chars",        "twelve_chars"},
+    };
+    // clang-format on
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(catalog::list_name(name), shown) << name;
 }
 
 TEST(ArtFolder, NoArtIsAnError)

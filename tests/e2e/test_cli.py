@@ -67,7 +67,7 @@ class CommandLine(unittest.TestCase):
                 (["--glyphs=latin1", "CAT.ANS"],
                  bad(b"unknown value 'latin1' for --glyphs (auto, utf8, ascii)")),
                 (["--gl", "x"], bad(b"unknown value 'x' for --glyphs (auto, utf8, ascii)")),
-                (["--pa"], bad(b"--pack needs a value: --pack=DIR")),
+                (["--pa"], bad(b"--pack needs a value: --pack=PACK")),
                 (["--colors=8"], bad(b"unknown option '--colors=8'")),
                 (["--ver"], (0, b"pakshow 1.0\r\n", b"")),
                 # the value as the next word, the alias and prefixes: read, then the file named
@@ -89,8 +89,8 @@ class CommandLine(unittest.TestCase):
                 (["--color=8", "--glyphs=ascii", "NOPE.ANS"],
                  (1, b"", b"pakshow: NOPE.ANS: No such file or directory\n")),
                 # a pack folder that cannot be shown: pakgen's messages, status 2
-                (["--pack"], bad(b"--pack needs a value: --pack=DIR")),
-                (["--pack="], bad(b"unknown value '' for --pack (a folder)")),
+                (["--pack"], bad(b"--pack needs a value: --pack=PACK")),
+                (["--pack="], bad(b"unknown value '' for --pack (a folder or archive)")),
                 (["--pack", "FOLDER.ANS", "CAT.ANS"], bad(b"--pack and FILE do not go together")),
                 (["--pack=NOWHERE"], (2, b"", b"NOWHERE: error: no such pack folder\n")),
                 (["--pack", "FOLDER.ANS"],
@@ -110,7 +110,7 @@ class CommandLine(unittest.TestCase):
         status, shown, stderr, _ = run_on_pty(["--help"], "/")
         self.assertEqual((status, stderr), (0, b""))
         for text in [b"Usage: pakshow [OPTION]... [FILE]...", b"--color=MODE", b"--glyphs=SET",
-                     b"--pack=DIR",
+                     b"--pack=PACK",
                      b"-h, --help", b"--version", b"Esc", b"80x25"]:
             self.assertIn(text, shown)
 

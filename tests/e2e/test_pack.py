@@ -33,10 +33,14 @@ def art(text):
 
 
 def list_row(name):
+    """The list's 12 characters for a name: 8.3 names lined up at the dot,
+    any other one as it is, cut to 12 with a marker."""
     if not name:
         return " " * 12
-    base, ext = name.split(".")
-    return base.ljust(8) + "." + ext.ljust(3)
+    base, _, ext = name.partition(".")
+    if 1 <= len(base) <= 8 and 1 <= len(ext) <= 3 and " " not in name and "." not in ext:
+        return base.ljust(8) + "." + ext.ljust(3)
+    return name.ljust(12) if len(name) <= 12 else name[:11] + "~"
 
 
 class Folder:
@@ -86,18 +90,21 @@ class Pack(unittest.TestCase):
         f.put("ALPHA.ANS", sauce(art("alpha"), "A title much longer than the list", "Ann Bee Cee Dee Eee"))
         f.put("mid.NFO", art("no record here"))
         f.put("Zed.diz", sauce(art("zed"), "Zed  ", "Zoe\0\0\0x"))
-        # Passed over: an archiver's copy, a dot file, a name the list cannot
-        # show, other files, a folder and a FIFO with an art extension.
+        # A name that is not 8.3 is listed too, cut to the field with a marker.
+        f.put("Long name.ans", art("long"))
+        # Passed over: an archiver's copy, a dot file, other files, a folder
+        # and a FIFO with an art extension.
         f.put("._ALPHA.ANS", b"\0\x05\x16\x07")
         f.put(".hidden.ans")
-        f.put("Long name.ans", art("long"))
         f.put("notes.md")
         os.mkdir(os.path.join(f.path, "SUB.ANS"))
         os.mkfifo(os.path.join(f.path, "PIPE.ANS"))
-        # Sorted ignoring case; 27 rows in all, the rest blank.
-        entries = [("ALPHA.ANS", "Ann Bee Cee", "A title much longer than"),
+        # The NFO first, the rest sorted ignoring case; 27 rows in all, the
+        # rest blank.
+        entries = [("mid.NFO", "", "mid.NFO"),
+                   ("ALPHA.ANS", "Ann Bee Cee", "A title much longer than"),
                    ("harbour.ans", "Tidewell", "Harbour at night"),
-                   ("mid.NFO", "", "mid.NFO"),
+                   ("Long name.ans", "", "Long name.ans"),
                    ("Zed.diz", "Zoe   x", "Zed")]
         entries += [("", "", "")] * (27 - len(entries))
         blank = " " * 12
@@ -112,9 +119,9 @@ class Pack(unittest.TestCase):
             self.assertIn("Author", sc.text(14))
             self.assertIn("Description", sc.text(15))
 
-            num = self.walk(s, entries, ["Down", "Down", "Down", "Down"])
+            num = self.walk(s, entries, ["Down", "Down", "Down", "Down", "Down"])
             rows = self.shown(s)
-            self.assertEqual(rows, ([list_row(n) for n, _, _ in entries[:4]] + [blank] * 5, "", ""))
+            self.assertEqual(rows, ([list_row(n) for n, _, _ in entries[1:5]] + [blank] * 5, "", ""))
             # A blank entry opens nothing: the menu again, with no notice.
             s.send_keys("Enter")
             s.wait_until(lambda: self.shown(s) == rows and "Esc quit" in s.text(), what="the menu back")
@@ -130,24 +137,34 @@ class Pack(unittest.TestCase):
             s.send_keys("Escape")
             s.assert_restored(0)
             after = s.text()
-            self.assertIn("Long name.ans: note: not in the list", after)
-            for quiet in ("._ALPHA", "hidden", "notes", "SUB", "PIPE"):
+            for quiet in ("._ALPHA", "hidden", "notes", "SUB", "PIPE", "note:"):
                 self.assertNotIn(quiet, after)
 
     def test_more_than_27_files(self):
         f = self.folder("many")
         for i in range(30):
             f.put("P%02d.ANS" % i, art("picture %d" % i))
-        entries = [("P%02d.ANS" % i, "", "P%02d.ANS" % i) for i in range(27)]
+        names = ["P%02d.ANS" % i for i in range(30)]
+        first = [(n, "", n) for n in names[:27]]
+        second = [(n, "", n) for n in names[27:]] + [("", "", "")] * 24
         with Shell(cwd=f.path) as s:
             s.launch([PAKSHOW, "--pack", "."])
-            s.wait_until(lambda: self.shown(s) == self.expect(entries, 0), timeout=10, what="the list")
+            s.wait_until(lambda: self.shown(s) == self.expect(first, 0), timeout=10, what="the list")
             self.assertIn("║  many  ║", s.screen().text(4))
-            self.walk(s, entries, ["End"])
+            self.assertIn("group 1 of 2", s.text())
+            self.walk(s, first, ["End"])
             self.assertNotIn("P27", s.text())
+            # The rest is the next group, from its first entry.
+            s.send_keys("Tab")
+            s.wait_until(lambda: self.shown(s) == self.expect(second, 0), what="the second group")
+            self.assertIn("group 2 of 2", s.text())
+            s.send_keys("Enter")
+            s.wait_for_text("picture 27")
+            s.send_keys("x")
+            s.wait_until(lambda: self.shown(s) == self.expect(second, 0), what="the second group again")
             s.send_keys("Escape")
             s.assert_restored(0)
-            self.assertIn("3 of its 30 art files left out", s.text().replace("\n", ""))
+            self.assertNotIn("left out", s.text())
 
     def test_drawn_menu_keeps_its_help_in_80x24(self):
         f = self.folder("small")

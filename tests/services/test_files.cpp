@@ -306,6 +306,55 @@ TEST_F(Files, BareNamesAreLookedUpInTheCurrentFolder)
     services::fclose(s);
 }
 
+// An archive's members stand in for the file system while they are
+// installed: the same exact-then-any-case rule, the same text mode, and the
+// raw bytes for readers that want them; the folder is not looked at.
+TEST_F(Files, InstalledMembersAreOpenedInPlaceOfFiles)
+{
+    write("ON-DISK.ANS", "disk");
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    const std::string a = "A\r\nB\x1A after", b = "second", c = "third";
+    const std::vector<services::Member> members = {
+        {"harbour.ANS", a}, {"HARBOUR.ans", b}, {"SUB/PEAKS.ANS", c}};
+    services::install_members(members);
+    struct Case {
+        const char* name;
+        std::string delivered;  // empty: not opened
+    };
+    const Case cases[] = {
+        {"harbour.ANS", "A\nB"},  // exact, text mode
+        {"HARBOUR.ans", "second"},
+        {"Harbour.Ans", "second"},  // any case: the first in byte order
+        {"sub/peaks.ans", "third"},
+        {"ON-DISK.ANS", ""},  // the folder is not looked at
+        {"harbour", ""},
+    };
+    for (const Case& t : cases) {
+        FILE* s = services::fopen(t.name, "r");
+        if (t.delivered.empty()) {
+            EXPECT_EQ(s, nullptr) << t.name;
+            EXPECT_STREQ(services::open_failure(t.name), "not in the archive");
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << t.name;
+        EXPECT_EQ(read_all(s), bytes_of(t.delivered)) << t.name;
+        services::fclose(s);
+    }
+    EXPECT_EQ(services::find_member("harbour.ans").value_or("none"), "second");
+    EXPECT_EQ(services::find_member("harbour.ANS").value_or("none"), a);
+    EXPECT_FALSE(services::find_member("ON-DISK.ANS"));
+
+    services::install_members({});
+    FILE* s = services::fopen("ON-DISK.ANS", "r");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(read_all(s), bytes_of("disk"));
+    services::fclose(s);
+    EXPECT_EQ(services::fopen("harbour.ANS", "r"), nullptr);
+    ASSERT_EQ(::chdir(here), 0);
+}
+
 TEST(NoStream, NullStreamsAreHarmless)
 {
     EXPECT_EQ(services::fgetc(nullptr), -1);
