@@ -303,7 +303,10 @@ int main(int argc, char** argv)
         return 1;
     }
     pc::install(b);
-    if (b->shown_rows() < pc::screen_rows) {
+    const bool made_list = opened && !opened->pack.made.empty();
+    // A made list's menu keeps its keys on a row 80x24 shows; the pack's
+    // own menu has them on the last.
+    if (!made_list && b->shown_rows() < pc::screen_rows) {
         const std::string hint = menu_hint();
         if (!hint.empty()) {
             pc::term::show_notice(hint);
@@ -312,7 +315,7 @@ int main(int argc, char** argv)
     }
     services::on_open_failure(tell_missing);
     arrival::pace_loads(*o.baud);
-    if (opened && !opened->pack.made.empty())
+    if (made_list)
         packs::run_made_list(opened->pack);
     else
         PAKSHOW::main();
