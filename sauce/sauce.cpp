@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "printable/printable.h"
+
 namespace sauce {
 
 namespace {
@@ -78,8 +80,8 @@ Result parse(std::string_view tail, std::uint64_t file_size)
         return out;
     out.record = fields_of(r);
     if (r.substr(5, 2) != "00")
-        out.problems.push_back("version '" + std::string(r.substr(5, 2)) +
-                               "' where 00 is the only one there is");
+        out.problems.push_back("version " + printable::quoted(r.substr(5, 2)) +
+                               " where 00 is the only one there is");
     read_comments(tail, file_size, out);
     const std::uint64_t metadata =
         record_bytes + (out.record.comments.empty()

@@ -60,8 +60,9 @@ seeds_fuzz_keys() {
     gather "$1" tests/fuzz/seeds_keys --
 }
 seeds_fuzz_sauce() {
-    # Every art file: most of the demo pack carries a record.
-    gather "$1" tests/fixtures pack -- ! -name '*.py' ! -name '*.cells' ! -name '.*'
+    # Every art file: most of the demo pack carries a record. The made seeds
+    # are records whose bytes a terminal would act on.
+    gather "$1" tests/fixtures pack tests/fuzz/seeds_sauce -- ! -name '*.py' ! -name '*.cells' ! -name '.*'
 }
 
 # The corpus is cut at max_len: past 8 KB the loader gains little (250 line

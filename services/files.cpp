@@ -185,6 +185,7 @@ OpenFailureObserver open_failure_observer = nullptr;
 ReadObserver read_observer = nullptr;
 
 std::span<const Member> members;
+bool members_and_files = false;
 
 // The member a name opens: as for files, the exact name first, then the
 // same name in another case.
@@ -220,8 +221,11 @@ FILE* open_file(const char* name, const char* mode)
     // Text-mode reading is all there is; "rt" is the same thing said outright.
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
         return nullptr;
-    if (!members.empty())
-        return open_member(name);
+    if (!members.empty()) {
+        FILE* m = open_member(name);
+        if (m != nullptr || !members_and_files)
+            return m;
+    }
     try {
         const std::string path(name);
         int fd = open_regular(path);
@@ -257,7 +261,11 @@ void on_open_failure(OpenFailureObserver observer) { open_failure_observer = obs
 
 void on_read(ReadObserver observer) { read_observer = observer; }
 
-void install_members(std::span<const Member> given) { members = given; }
+void install_members(std::span<const Member> given, bool files_too)
+{
+    members = given;
+    members_and_files = files_too;
+}
 
 std::optional<std::string_view> find_member(const char* name)
 {
@@ -306,7 +314,7 @@ const char* open_failure(const char* name)
     struct stat st {};
     if (name == nullptr || name[0] == '\0')
         return std::strerror(ENOENT);
-    if (!members.empty())
+    if (!members.empty() && (!members_and_files || member_named(name) != nullptr))
         return member_named(name) != nullptr ? "cannot be read" : "not in the archive";
     if (::stat(name, &st) != 0)
         return std::strerror(errno);

@@ -55,13 +55,15 @@ void end_data_after(FILE* stream, std::uint64_t bytes);
 // Files held in memory (the members of an archive opened as a pack), which
 // fopen then looks in instead of the file system, by the same rule: the
 // exact name, else the first in byte order of the names that differ from it
-// only in case. The caller keeps the names and bytes alive while they are
-// installed; an empty span gives the file system back.
+// only in case. With files_too a name no member has is then looked for on
+// disk (pakcat: archives among other FILEs). The caller keeps the names and
+// bytes alive while they are installed; an empty span gives the file
+// system back.
 struct Member {
     std::string_view name;
     std::string_view bytes;
 };
-void install_members(std::span<const Member> members);
+void install_members(std::span<const Member> members, bool files_too = false);
 // The bytes of the installed member a name finds, as they are (no text
 // mode), or nothing: for readers of art that need all of a file.
 std::optional<std::string_view> find_member(const char* name);

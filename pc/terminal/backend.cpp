@@ -9,18 +9,21 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <string>
@@ -348,6 +351,40 @@ private:
     ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
     ::raise(SIGHUP);
     std::_Exit(129);
+}
+
+// ---- text on the terminal's own rows ----------------------------------------
+
+// A UTF-8 locale's character tables, whatever the process's locale is (the
+// programs never set one): text for the terminal is UTF-8 or ASCII.
+locale_t utf8_locale()
+{
+    static const locale_t loc = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (const locale_t l = ::newlocale(LC_CTYPE_MASK, name, nullptr))
+                return l;
+        return locale_t{};
+    }();
+    return loc;
+}
+
+// The columns one UTF-8 character takes, as wcwidth has it: CJK characters
+// two, combining marks none. What it cannot tell takes one.
+int columns_of(std::string_view ch)
+{
+    const auto lead = static_cast<unsigned char>(ch[0]);
+    if (lead < 0x80)
+        return 1;
+    const locale_t loc = utf8_locale();
+    if (loc == locale_t{})
+        return 1;
+    const locale_t was = ::uselocale(loc);
+    wchar_t wc = 0;
+    std::mbstate_t state{};
+    const std::size_t n = std::mbrtowc(&wc, ch.data(), ch.size(), &state);
+    const int w = n == ch.size() ? ::wcwidth(wc) : -1;
+    ::uselocale(was);
+    return w < 0 ? 1 : w;
 }
 
 // ---- the backend -----------------------------------------------------------
@@ -736,14 +773,20 @@ void append_notice_line(std::string_view text, int term_cols, int row, std::stri
     out += "\x1b[";
     out += std::to_string(row + 1);
     out += "H\x1b[0;7m";
-    // Cut at a character, never inside one.
+    // Cut at a character, never inside one, and before the first that would
+    // not fit: a wide one in the last column would wrap, and on the last row
+    // scroll the whole screen up.
     std::size_t end = 0;
     int width = 0;
-    while (end < text.size() && width < term_cols) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            ++end;
-        ++width;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const int w = columns_of(text.substr(end, next - end));
+        if (width + w > term_cols)
+            break;
+        width += w;
+        end = next;
     }
     out.append(text.substr(0, end));
     out += "\x1b[m";
@@ -821,7 +864,7 @@ Backend* start(const char* program_name, const Choices& choices)
                                       program_name + ", or install the package ncurses-term");
     if (!info.can_position)
         return fail(program_name,
-                    std::string("terminal type '") + term + "' cannot move the cursor");
+                    "terminal type " + printable::quoted(term) + " cannot move the cursor");
     if (::tcgetattr(STDIN_FILENO, &saved_modes) != 0)
         return fail(program_name,
                     std::string("cannot read the terminal's modes: ") + std::strerror(errno));

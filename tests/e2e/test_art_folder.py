@@ -12,6 +12,7 @@ import shutil
 import sys
 import tempfile
 import time
+import unicodedata
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -96,6 +97,44 @@ class ArtFolder(unittest.TestCase):
                 self.assertEqual(last(), menu[24])
                 s.send_keys("Escape")
                 s.assert_restored(0)
+
+    def test_notice_of_a_folder_in_wide_characters(self):
+        # CJK characters take two columns each: the notice is cut at the
+        # terminal's width by columns, before a character that would not
+        # fit, and the screen above it never scrolls.
+        entries = catalogue()
+        self.first, missing = entries[0][1], entries[1][1]
+        # The same folder of CJK characters, one byte deeper each time, so
+        # that the 80th column falls on each half of a wide character.
+        cases = ["\u827a\u672f\u56fe\u7247" * 8, "x" + "\u827a\u672f\u56fe\u7247" * 8]
+        for name in cases:
+            with self.subTest(name):
+                here = os.path.join(self.tmp, name)
+                os.mkdir(here)
+                self.put(here, self.first, "FROM HERE")
+                notice = "Cannot open '%s' in '%s': No such file or directory" % (missing, here)
+                shown, cols = "", 0
+                for ch in notice:
+                    w = 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+                    if cols + w > 80:
+                        break
+                    shown += ch
+                    cols += w
+                with Shell(cwd=here, env={"COLORTERM": "truecolor", "LC_ALL": "C.UTF-8"}) as s:
+                    v = Viewer(s)
+                    s.launch([PAKSHOW])
+                    v.wait_selected(0, timeout=10)
+                    s.send_keys("Down")
+                    v.wait_selected(1)
+                    menu = s.text().split("\n")
+                    last = lambda: s.text().split("\n")[24]  # noqa: E731
+                    s.send_keys("Enter")
+                    s.wait_until(lambda: last().startswith(notice[:20]), what="the notice")
+                    time.sleep(0.3)
+                    self.assertEqual(last().rstrip(), shown.rstrip())
+                    self.assertEqual(s.text().split("\n")[:24], menu[:24], "the screen above the notice moved")
+                    s.send_keys("Escape")
+                    s.assert_restored(0)
 
 
 if __name__ == "__main__":

@@ -97,6 +97,41 @@ class TerminalTypes(unittest.TestCase):
                                  f"pakshow: terminal type '{term}' is not known here; try TERM=xterm-256color "
                                  "pakshow, or install the package ncurses-term\n")
 
+    def test_names_of_entries_that_cannot_move_the_cursor_are_quoted(self):
+        # Entries without cursor motion, named with bytes a terminal acts on:
+        # (name, as the message shows it in a UTF-8 locale).
+        cases = [
+            (b"\x1bcnocup", "\\ecnocup"),
+            (b"\xc2\x9b2Jnocup", "\\xc2\\x9b2Jnocup"),
+            (b"\x07\x1b]0;title\x07nocup", "\\a\\e]0;title\\anocup"),
+        ]
+        with tempfile.TemporaryDirectory(prefix="pakshow-nocup-") as tmp:
+            dirs = os.path.join(tmp, "terminfo")
+            subprocess.run(["tic", "-o", dirs, "-"], input="nocup|made up without cursor motion,\n\tam, cols#80,\n",
+                           text=True, check=True, capture_output=True)
+            compiled = [os.path.join(root, f) for root, _, files in os.walk(dirs) for f in files][0]
+            # Where terminfo looks for a name: a folder named by its first
+            # byte, or by that byte in hex.
+            hashed = os.path.basename(os.path.dirname(compiled)) != "n"
+            for name, shown in cases:
+                with self.subTest(shown):
+                    first = b"%02x" % name[0] if hashed else name[:1]
+                    folder = os.path.join(os.fsencode(dirs), first)
+                    os.makedirs(folder, exist_ok=True)
+                    shutil.copy(compiled, os.path.join(folder, name))
+                    primary, secondary = os.openpty()
+                    try:
+                        env = {b"PATH": os.environ.get("PATH", "/usr/bin:/bin").encode(), b"LC_ALL": b"C.UTF-8",
+                               b"TERM": name, b"TERMINFO_DIRS": os.fsencode(dirs), b"HOME": os.fsencode(self.home)}
+                        p = subprocess.run([PAKSHOW], cwd=PACK, env=env, stdin=secondary, stdout=secondary,
+                                           stderr=subprocess.PIPE, timeout=10)
+                        self.assertEqual(select.select([primary], [], [], 0.1)[0], [], "the terminal was written to")
+                    finally:
+                        os.close(primary)
+                        os.close(secondary)
+                    self.assertEqual(p.returncode, 1)
+                    self.assertEqual(p.stderr.decode(), f"pakshow: terminal type '{shown}' cannot move the cursor\n")
+
 
 if __name__ == "__main__":
     require(PAKSHOW)

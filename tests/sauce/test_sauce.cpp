@@ -208,6 +208,48 @@ private:
     fs::path dir_;
 };
 
+// The version bytes are the file's, not ours: they reach the message as any
+// outside text does, never as bytes a terminal would act on, and in a form
+// that stays UTF-8 in any locale.
+TEST(Sauce, VersionBytesInTheMessageAreQuoted)
+{
+    struct Case {
+        const char* what;
+        std::string version;
+        const char* utf8;   // as the message quotes it in a UTF-8 locale
+        const char* other;  // and in any other
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"terminal reset", "\x1b" "c", "'\\ec'", "'\\ec'"},
+        {"C1 CSI", "\x9b" "2", "'\\x9b2'", "'\\x9b2'"},
+        {"C1 CSI in UTF-8", "\xc2\x9b", "'\\xc2\\x9b'", "'\\xc2\\x9b'"},
+        {"a letter in UTF-8", "\xc3\xa9", "'\xc3\xa9'", "'\\xc3\\xa9'"},
+        {"NULs", std::string(2, '\0'), "'\\x00\\x00'", "'\\x00\\x00'"},
+        {"a quote and a backslash", "'\\", "''\\\\'", "''\\\\'"},
+        {"printable", "01", "'01'", "'01'"},
+    };
+    // clang-format on
+    const char* const saved = std::getenv("LC_ALL");
+    const std::string restore = saved != nullptr ? saved : "";
+    for (const Case& c : cases)
+        for (const bool utf8 : {true, false}) {
+            ::setenv("LC_ALL", utf8 ? "C.UTF-8" : "C", 1);
+            Fields f;
+            f.version = c.version;
+            const auto r = parse(with_record("art", f));
+            ASSERT_EQ(r.status, sauce::Status::malformed) << c.what;
+            ASSERT_EQ(r.problems.size(), 1u) << c.what;
+            EXPECT_EQ(r.problems[0], "version " + std::string(utf8 ? c.utf8 : c.other) +
+                                         " where 00 is the only one there is")
+                << c.what << (utf8 ? " in UTF-8" : " in C");
+        }
+    if (saved != nullptr)
+        ::setenv("LC_ALL", restore.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
 TEST(Sauce, ReadsTheEndOfAFileOnly)
 {
     // A sparse file of 64 GiB with a record at its end: found from the end

@@ -569,6 +569,78 @@ TEST(SizeNotice, OneLineCutToTheWidthWithoutScrolling)
         pc::term::size_notice_line(60, 20).starts_with("Needs an 80x25 terminal (now 60x20)"));
 }
 
+// Row y as UTF-8, each character once however many columns it takes, and
+// the columns it fills up to its last character.
+std::pair<std::string, int> wide_row(const Screen& screen, int cols, int y)
+{
+    std::string s;
+    int used = 0;
+    for (int x = 0; x < cols; ++x) {
+        const VTermScreenCell c = screen.cell(x, y);
+        const std::uint32_t ch = c.chars[0];
+        if (ch == 0xFFFFFFFFu)
+            continue;  // the second column of a wide character
+        if (ch == 0) {
+            s += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+            const std::uint32_t cp = c.chars[i];
+            if (cp < 0x80) {
+                s += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                s += static_cast<char>(0xC0 | (cp >> 6));
+                s += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                s += static_cast<char>(0xE0 | (cp >> 12));
+                s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                s += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+        }
+        used = x + c.width;
+    }
+    return {s.substr(0, s.find_last_not_of(' ') + 1), used};
+}
+
+// A folder's path in CJK characters takes two columns a character: the
+// notice is measured so, and cut before a character that would not fit,
+// so that nothing wraps and the screen above never scrolls.
+TEST(Notice, WideCharactersMeasuredAndCutAtTheWidth)
+{
+    struct Case {
+        const char* text;
+        int cols;
+        const char* shown;
+        int used;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Cannot open 'A.ANS' in '/\u827a\u672f/\u56fe'", 30, "Cannot open 'A.ANS' in '/\u827a\u672f/", 30},
+        {"Cannot open 'A.ANS' in '/\u827a\u672f/\u56fe'", 29, "Cannot open 'A.ANS' in '/\u827a\u672f", 29},
+        {"Cannot open 'A.ANS' in '/\u827a\u672f/\u56fe'", 28, "Cannot open 'A.ANS' in '/\u827a", 27},
+        {"\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe", 21, "\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe\u56fe", 20},
+        {"'/caf\u0065\u0301/\u00fcber'", 12, "'/caf\u0065\u0301/\u00fcber'", 12},
+        {"'/caf\u0065\u0301/\u00fcber'", 10, "'/caf\u0065\u0301/\u00fcbe", 10},
+        {"Cannot open 'A.ANS' in '/plain'", 20, "Cannot open 'A.ANS' ", 20},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Screen s(c.cols, 6);
+        s.feed("top row\x1b[5;1Hrow five\x1b[6;1H" +
+               std::string(static_cast<std::size_t>(c.cols - 1), 'g'));
+        std::string out;
+        pc::term::append_notice_line(c.text, c.cols, 5, out);
+        s.feed(out);
+        const auto [shown, used] = wide_row(s, c.cols, 5);
+        EXPECT_EQ(shown,
+                  std::string(c.shown).substr(0, std::string(c.shown).find_last_not_of(' ') + 1))
+            << c.text << " at " << c.cols;
+        EXPECT_EQ(used, c.used) << c.text << " at " << c.cols;
+        EXPECT_TRUE(s.row(0).starts_with("top row")) << "scrolled: " << c.text << " at " << c.cols;
+        EXPECT_TRUE(s.row(4).starts_with("row five")) << c.text << " at " << c.cols;
+    }
+}
+
 TEST(SizeNotice, AloneWrappedAndCentredAtEverySize)
 {
     const std::string whole = "Needs 80x25; Esc leaves";

@@ -11,18 +11,27 @@
 
 #include "printable/printable.h"
 #include "sauce/sauce.h"
+#include "services/services.h"
+#include "viewer/PAKSHOW.h"
 
 namespace pakcat {
 
 namespace {
 
 // A pipe has no end to seek to: its bytes stream past, and only as many of
-// the last as a record with all its comments can take are kept.
+// the last as a record with all its comments can take are kept. A stream
+// that goes on past the load limit has no end that will be seen: its record
+// cannot be told, and waiting for it would never end on one that never does.
 bool tail_of_stream(int fd, std::string& tail, std::uint64_t& size, std::string& why)
 {
     char chunk[65536];
     size = 0;
     for (;;) {
+        if (size > viewer::max_load_bytes) {
+            why = "more than " + std::to_string(viewer::max_load_bytes >> 20) +
+                  " MiB: its end, where a SAUCE record stands, is not read";
+            return false;
+        }
         const auto n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -52,6 +61,11 @@ bool read_record(const char* name, bool from_stdin, sauce::Result& r, std::strin
         if (!tail_of_stream(STDIN_FILENO, tail, size, why))
             return false;
         r = sauce::parse(tail, size);
+        return true;
+    }
+    // An archive's member, read into memory with the archive.
+    if (const auto member = services::find_member(name)) {
+        r = sauce::parse(*member, member->size());
         return true;
     }
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -202,22 +216,28 @@ void json_form(std::string_view name, const sauce::Result& r, std::string& out)
 
 }  // namespace
 
-bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, std::string& out,
-               std::string& why)
+void record_info(std::string_view name, bool from_stdin, const sauce::Result& r, InfoFormat format,
+                 bool utf8, bool first, std::string& out)
+{
+    const std::string shown = from_stdin ? std::string("standard input") : std::string(name);
+    if (format == InfoFormat::json) {
+        if (!first)
+            out += ",\n";
+        json_form(shown, r, out);
+    } else {
+        if (!first)
+            out += '\n';
+        text_form(from_stdin ? shown : printable::outside(name), r, utf8, out);
+    }
+}
+
+bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, bool first,
+               std::string& out, std::string& why)
 {
     sauce::Result r;
     if (!read_record(name, from_stdin, r, why))
         return false;
-    const std::string shown = from_stdin ? std::string("standard input") : std::string(name);
-    if (format == InfoFormat::json) {
-        if (!out.empty())
-            out += ",\n";
-        json_form(shown, r, out);
-    } else {
-        if (!out.empty())
-            out += '\n';
-        text_form(from_stdin ? shown : printable::outside(name), r, utf8, out);
-    }
+    record_info(name, from_stdin, r, format, utf8, first, out);
     return true;
 }
 

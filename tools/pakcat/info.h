@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "sauce/sauce.h"
 
 namespace pakcat {
 
@@ -12,8 +15,13 @@ enum class InfoFormat { text, json };
 // The record of one file (standard input with from_stdin) added to out;
 // false, with why, when the file could not be read. utf8 chooses how the
 // record's CP437 text is shown in the text form; JSON is always UTF-8.
-bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, std::string& out,
-               std::string& why);
+// first: no file's report stands before this one in the output.
+bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, bool first,
+               std::string& out, std::string& why);
+
+// The report of a record already read, as file_info gives it.
+void record_info(std::string_view name, bool from_stdin, const sauce::Result& r, InfoFormat format,
+                 bool utf8, bool first, std::string& out);
 
 // What stands around the records in each format: nothing for text, the
 // brackets of an array for JSON.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 
 #include "cmdline/cmdline.h"
 #include "glyphs/font.h"
+#include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "tools/pakcat/info.h"
+#include "tools/pakcat/packsheet.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
@@ -65,11 +68,11 @@ pc::term::Modes decide_modes(const ColourChoice& c)
 // What pakcat writes for each file. An option that chooses one conflicts with
 // an option that chooses another; an option that shapes some outputs (--color
 // shapes the picture) conflicts with an option that chooses any other.
-enum class Output { picture, cells, info, png, png_screen };
+enum class Output { picture, cells, info, png, png_screen, sheet };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
+enum Id { color, glyphs, cells, info, png, png_screen, sheet, font, blink, scale, help, version };
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE",
@@ -93,6 +96,10 @@ const cmdline::Option option_table[] = {
      "OUT; with several FILEs OUT is a folder (ending in /\n"
      "or one already) that gets OUT/NAME.EXT.png for each"},
     {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
+    {sheet, "--sheet", 0, "OUT",
+     "the contact sheet of the pack FILE (a folder or an\n"
+     "archive) into the PNG file OUT: its menu as first\n"
+     "drawn, then each piece's first screen, labelled"},
     {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png", "vga9, vga8"},
     {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
      "lit, dark"},
@@ -116,7 +123,8 @@ const Rule rules[] = {
     {info, 0, true, Output::info},
     {png, 0, true, Output::png},
     {png_screen, 0, true, Output::png_screen},
-    {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {sheet, 0, true, Output::sheet},
+    {font, bit(Output::png) | bit(Output::png_screen) | bit(Output::sheet), false, Output::png},
     {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
 };
@@ -158,6 +166,11 @@ void apply(Options& o, const cmdline::Given& g)
         o.png_run.first_screen_only = g.option->id == png_screen;
         if (g.value.empty())
             bad_usage(cmdline::unknown_value(g, "a file or folder name"));
+        break;
+    case sheet:
+        o.png_run.out = g.value;
+        if (g.value.empty())
+            bad_usage(cmdline::unknown_value(g, "a file name"));
         break;
     case font:
         o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
@@ -233,25 +246,33 @@ int finish_output(int status)
     return status;
 }
 
-// Records are gathered before anything is printed, so that JSON stays one
-// array even when a file in the middle cannot be read.
+// Each file's report is written as soon as it is read, so that a long list
+// is never held whole and a file that is slow to come (a pipe) holds back
+// none of those before it; JSON stays one array even when a file in the
+// middle cannot be read.
 int print_info(const Options& o, bool utf8)
 {
     int status = 0;
-    std::string out;
+    bool any = false;
+    std::string out = pakcat::info_begin(o.info_format);
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         std::string why;
-        if (!pakcat::file_info(name, from_stdin, o.info_format, utf8, out, why)) {
+        if (pakcat::file_info(name, from_stdin, o.info_format, utf8, !any, out, why)) {
+            any = true;
+        } else {
+            std::fflush(stdout);
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
                          why.c_str());
             status = 1;
         }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+        out.clear();
     }
-    const std::string text =
-        pakcat::info_begin(o.info_format) + out + pakcat::info_end(o.info_format, !out.empty());
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    out = pakcat::info_end(o.info_format, any);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     return finish_output(status);
 }
 
@@ -276,21 +297,51 @@ int write_pictures(const Options& o)
         });
 }
 
+// An archive among the FILEs stands for its art; one that cannot be read is
+// a FILE that could not be read.
+int take_archives(Options& o)
+{
+    static std::vector<std::string> expanded;
+    int status = 0;
+    expanded = packs::expand_archives(
+        o.files,
+        [&status](std::string_view name, std::string_view why) {
+            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
+                         static_cast<int>(why.size()), why.data());
+            status = 1;
+        },
+        [](std::string_view note) { std::fwrite(note.data(), 1, note.size(), stderr); });
+    o.files.clear();
+    for (const std::string& f : expanded)
+        o.files.push_back(f.c_str());
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several pictures, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for them");
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (o.output == Output::sheet) {
+        if (o.files.size() != 1 || std::strcmp(o.files[0], "-") == 0)
+            bad_usage("--sheet takes one pack: a folder or an archive");
+        return pakcat::write_pack_sheet(o.png_run.out, o.files[0], o.png_run.style.font);
+    }
+    const int archive_status = take_archives(o);
     if (o.output == Output::png || o.output == Output::png_screen)
-        return write_pictures(o);
+        return std::max(archive_status, write_pictures(o));
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
 
-    int status = 0;
+    int status = archive_status;
     std::string out;
     if (o.output == Output::info)
-        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
+        return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         if (!pakcat::load_file(name, from_stdin)) {
