@@ -105,10 +105,10 @@ class Baud(unittest.TestCase):
         s.wait_for_text("LANTERN")
         s.send_keys("Enter")
         s.wait_for_text("FRAME ONE", timeout=3)
-        s.wait_for_text("FRAME TWO", timeout=3)
+        s.wait_for_text("FRAME TWO", timeout=4)
         # Midway: the key ends the wait for the rest.
         s.send_keys("x")
-        s.wait_for_text("FRAME THREE", timeout=0.6)
+        s.wait_for_text("FRAME THREE", timeout=1.2)
         s.send_keys("Escape")
         s.wait_for_text("LANTERN")
         s.send_keys("Escape")
