@@ -261,6 +261,21 @@ void on_open_failure(OpenFailureObserver observer) { open_failure_observer = obs
 
 void on_read(ReadObserver observer) { read_observer = observer; }
 
+int open_bytes(const char* name)
+{
+    // Where only the installed members are files, a name none of them has
+    // is not looked for on disk (find_member gives the members' bytes).
+    if (name == nullptr || name[0] == '\0' || (!members.empty() && !members_and_files))
+        return -1;
+    try {
+        const std::string path(name);
+        const int fd = open_regular(path);
+        return fd >= 0 ? fd : open_any_case(path);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 void install_members(std::span<const Member> given, bool files_too)
 {
     members = given;

@@ -28,6 +28,11 @@ struct FILE;
 // same name regardless of case in the same directory. Null when it cannot
 // open. Reading is text mode: CR removed, the data ends at the first Ctrl-Z.
 FILE* fopen(const char* name, const char* mode);
+// The descriptor fopen would read from disk, for the tools that read a
+// file's bytes as they are (the art reading): the same name found the same
+// way (a member's bytes are find_member's). -1 when fopen would find no file
+// on disk; the caller closes it.
+int open_bytes(const char* name);
 // A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
 // The bytes are copied.
 FILE* open_memory(const void* data, std::size_t size);

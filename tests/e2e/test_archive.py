@@ -22,7 +22,10 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKCAT, PAKSHOW, BUILD, pack_folder, require, visible  # noqa: E402
+from common import PAKCAT, PAKSHOW, BUILD, installed, pack_folder, require, visible  # noqa: E402
+
+# 7-Zip archives are made with libarchive's own tool.
+BSDTAR = installed("bsdtar", "libarchive-tools")
 
 
 def picture(i, name):
@@ -94,7 +97,7 @@ class Pack:
 
     def seven_zip(self, name):
         path = os.path.join(self.root, name)
-        subprocess.run(["bsdtar", "--format", "7zip", "-cf", path, "-C", self.folder, "."],
+        subprocess.run([BSDTAR, "--format", "7zip", "-cf", path, "-C", self.folder, "."],
                        check=True)
         return path
 

@@ -1,6 +1,5 @@
-// pakcat: art files through the viewer's own loader, printed for a terminal
-// or dumped cell by cell. Whatever pakshow would show for a file, this shows
-// without a pack being built around it.
+// pakcat: art files as their artists meant them (or, with --dos, through the
+// pack's own loader), printed for a terminal, dumped cell by cell or drawn.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "art/dos.h"
+#include "art/picture.h"
 #include "cmdline/cmdline.h"
 #include "glyphs/font.h"
 #include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/artcat.h"
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/packsheet.h"
 #include "tools/pakcat/pakcat.h"
@@ -72,7 +74,22 @@ enum class Output { picture, cells, info, png, png_screen, sheet };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, info, png, png_screen, sheet, font, blink, scale, help, version };
+enum Id {
+    color,
+    glyphs,
+    cells,
+    info,
+    png,
+    png_screen,
+    sheet,
+    font,
+    blink,
+    scale,
+    dos,
+    ice,
+    help,
+    version
+};
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE",
@@ -84,8 +101,9 @@ const cmdline::Option option_table[] = {
     {glyphs, "--glyphs", 0, "SET",
      "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins", "auto, utf8, ascii"},
     {cells, "--cells", 0, nullptr,
-     "print the virtual screen instead: a line MAXY n, then\n"
-     "250 lines of 80 cells, attribute and character in hex"},
+     "print the picture's cells instead: a line CELLS W H,\n"
+     "then H lines of W cells, attribute and character in\n"
+     "hex; with --dos a line MAXY n, then 250 lines of 80"},
     {info, "--info", 0, "[FORMAT]",
      "print each FILE's SAUCE record instead, one field a\n"
      "line, or \"no SAUCE record\"; --info=json for scripts",
@@ -104,6 +122,16 @@ const cmdline::Option option_table[] = {
     {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
      "lit, dark"},
     {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
+    {dos, "--dos", 0, nullptr,
+     "read each FILE with the pack's own loader, as the\n"
+     "pack's program shows it: 80 columns, 250 lines, NULs\n"
+     "as nothing, SAUCE read as text without its Ctrl-Z,\n"
+     "bit 7 blinking"},
+    {ice, "--ice", 0, "WHEN",
+     "auto (the default: as SAUCE or the format says), on\n"
+     "or off: bit 7 of an attribute as a bright background\n"
+     "instead of blink",
+     "auto, on, off"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -127,6 +155,8 @@ const Rule rules[] = {
     {font, bit(Output::png) | bit(Output::png_screen) | bit(Output::sheet), false, Output::png},
     {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {dos, ~0u, false, Output::picture},
+    {ice, ~0u, false, Output::picture},
 };
 
 struct Options {
@@ -134,14 +164,17 @@ struct Options {
     pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
     ColourChoice colour;
     pakcat::PngRun png_run;
+    pakcat::Reading reading;
     std::vector<const char*> files;
 };
 
 std::string usage_text()
 {
     return "Usage: pakcat [OPTION]... [FILE]...\n"
-           "Loads each FILE the way pakshow does and prints the picture. With no FILE,\n"
-           "or when FILE is -, reads standard input.\n\n" +
+           "Reads each FILE as its artist meant it and prints the picture: ANSI text\n"
+           "(with PabloDraw's 24-bit colours), PCBoard, XBin, binary text, ArtWorx,\n"
+           "iCE Draw and TundraDraw, with SAUCE's width, iCE colours and font. With no\n"
+           "FILE, or when FILE is -, reads standard input.\n\n" +
            cmdline::option_help(option_table) +
            "\n"
            "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
@@ -180,6 +213,12 @@ void apply(Options& o, const cmdline::Given& g)
         if (g.value.size() != 1 || g.value[0] < '1' || g.value[0] > '8')
             bad_usage(cmdline::unknown_value(g, "1 to 8"));
         o.png_run.style.scale = g.value[0] - '0';
+        break;
+    case dos: o.reading.dos = true; break;
+    case ice:
+        o.reading.options.ice = g.value == "on"    ? art::Ice::on
+                                : g.value == "off" ? art::Ice::off
+                                                   : art::Ice::automatic;
         break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
@@ -224,6 +263,10 @@ Options parse(std::span<char* const> args)
     if (!p.error.empty())
         bad_usage(p.error);
     check_together(p.options, o);
+    // The pack's loader knows no iCE colours: its bit 7 blinks.
+    for (const cmdline::Given& g : p.options)
+        if (g.option->id == ice && o.reading.dos)
+            bad_usage("--dos and --ice do not go together");
     o.files = p.operands;
     if (o.files.empty()) {
         if (::isatty(STDIN_FILENO) != 0)
@@ -276,6 +319,19 @@ int print_info(const Options& o, bool utf8)
     return finish_output(status);
 }
 
+// One FILE read as the options ask; what the reading fell back from is said
+// on stderr. Empty, or why it could not be read.
+std::string read_one(const Options& o, const char* name, pakcat::Read& read)
+{
+    std::string why = pakcat::read_file(o.reading, name, read);
+    const std::string shown =
+        std::strcmp(name, "-") == 0 ? "standard input" : printable::outside(name);
+    if (why.empty())
+        for (const std::string& note : read.picture.notes)
+            std::fprintf(stderr, "pakcat: %s: %s\n", shown.c_str(), note.c_str());
+    return why;
+}
+
 // Each FILE's picture written; a folder named with a final / is made when
 // it is not there yet.
 int write_pictures(const Options& o)
@@ -284,14 +340,13 @@ int write_pictures(const Options& o)
     if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
         std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(),
                      std::strerror(errno));
-    const auto load = [](const char* name) -> std::string {
-        const bool from_stdin = std::strcmp(name, "-") == 0;
-        if (pakcat::load_file(name, from_stdin))
-            return {};
-        return from_stdin ? std::strerror(errno) : services::open_failure(name);
+    pakcat::Read read;
+    const auto load = [&](const char* name) { return read_one(o, name, read); };
+    const auto write = [&](const std::string& path) {
+        return pakcat::write_read_png(path, read, o.png_run.style, o.png_run.first_screen_only);
     };
     return pakcat::run_png(
-        o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+        o.png_run, o.files, load, write, [](std::string_view name, std::string_view why) {
             std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
                          static_cast<int>(why.size()), why.data());
         });
@@ -342,21 +397,23 @@ int main(int argc, char** argv)
     std::string out;
     if (o.output == Output::info)
         return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
+    pakcat::Read read;
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
-        if (!pakcat::load_file(name, from_stdin)) {
-            const char* why = from_stdin ? std::strerror(errno) : services::open_failure(name);
-            std::fflush(stdout);
+        // Anything said about a FILE stands after the pictures before it.
+        std::fflush(stdout);
+        if (const std::string why = read_one(o, name, read); !why.empty()) {
             std::fprintf(stderr, "pakcat: %s: %s\n",
-                         from_stdin ? "standard input" : printable::outside(name).c_str(), why);
+                         from_stdin ? "standard input" : printable::outside(name).c_str(),
+                         why.c_str());
             status = 1;
             continue;
         }
         out.clear();
         if (o.output == Output::cells)
-            pakcat::dump_cells(out);
+            pakcat::dump_cells(read, out);
         else
-            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
+            pakcat::print_read(read, modes.color, modes.glyphs == pc::term::GlyphMode::utf8, out);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     return finish_output(status);
