@@ -252,6 +252,28 @@ FILE* fopen(const char* name, const char* mode)
 
 void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
 
+bool file_identity(const char* name, std::uint64_t& device, std::uint64_t& inode)
+{
+    if (name == nullptr || name[0] == '\0' || !members.empty())
+        return false;
+    try {
+        const std::string path(name);
+        int fd = open_regular(path);
+        if (fd < 0)
+            fd = open_any_case(path);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        const bool ok = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        device = st.st_dev;
+        inode = st.st_ino;
+        return ok;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void install_members(std::span<const Member> given) { members = given; }
 
 std::optional<std::string_view> find_member(const char* name)

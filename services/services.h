@@ -43,6 +43,10 @@ const char* open_failure(const char* name);
 // program itself only goes back to its menu. Null (the default) for none.
 using OpenFailureObserver = void (*)(const char* name);
 void on_open_failure(OpenFailureObserver observer);
+// The device and inode of the file fopen(name, "r") would open, for a tool
+// that must not write over its own input; false when it would open none (or
+// a member of an archive, which no file name reaches).
+bool file_identity(const char* name, std::uint64_t& device, std::uint64_t& inode);
 // Ends the stream's data after `bytes` more bytes of it (after text mode)
 // from here on, as a Ctrl-Z there would, without a read past them: a file
 // far larger than it claims to be, or one that keeps growing, still ends.

@@ -33,6 +33,7 @@
 #include "pc/terminal/keys.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "signals/ending.h"
 
 namespace pc::term {
 
@@ -250,28 +251,10 @@ void on_resize(int)
     wake();
 }
 
-// Every signal whose default ends the process: each gives the terminal
-// back first. The real-time signals (SIGRTMIN..SIGRTMAX) join these at run
-// time, since their numbers are only known then.
-// clang-format off
-constexpr int ending_signals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-    SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
-    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
-};
-// Faults of our own making: a fault ends the process even when its signal
-// is ignored, so the terminal must be given back whatever the parent set.
-constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// clang-format on
-
+// Every signal whose default ends the process (signals::ending) gives the
+// terminal back first.
 struct sigaction old_actions[NSIG];
 bool installed[NSIG];
-
-bool is_fault(int sig)
-{
-    return std::find(std::begin(fault_signals), std::end(fault_signals), sig) !=
-           std::end(fault_signals);
-}
 
 void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignored = false)
 {
@@ -280,7 +263,7 @@ void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignore
         return;
     // What the parent set to be ignored (nohup, a background job, a
     // supervisor) stays ignored.
-    if (old.sa_handler == SIG_IGN && !even_if_ignored && !is_fault(sig))
+    if (old.sa_handler == SIG_IGN && !even_if_ignored && !signals::is_fault(sig))
         return;
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
@@ -296,10 +279,7 @@ void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignore
 
 void install_handlers()
 {
-    for (int sig : ending_signals)
-        install(sig, on_fatal, SA_RESETHAND);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        install(sig, on_fatal, SA_RESETHAND);
+    signals::for_each_ending([](int sig) { install(sig, on_fatal, SA_RESETHAND); });
     install(SIGTSTP, on_stop, 0);
     // Ignoring these only ever meant "do not end or stop me": they are ours.
     install(SIGCONT, on_continue, 0, true);

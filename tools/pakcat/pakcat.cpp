@@ -18,6 +18,7 @@
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "tools/pakcat/info.h"
+#include "tools/pakcat/outputs.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
@@ -268,6 +269,10 @@ int print_info(const Options& o, bool utf8)
 int write_pictures(const Options& o)
 {
     const std::string& out = o.png_run.out;
+    if (const std::string why = pakcat::output_is_input(o.png_run, o.files); !why.empty()) {
+        std::fprintf(stderr, "pakcat: %s\n", why.c_str());
+        return 1;
+    }
     if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
         std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(),
                      std::strerror(errno));

@@ -1,0 +1,24 @@
+// Where pakcat's pictures go, and the check made before any is written: no
+// picture may land on one of the FILEs it is made from, whatever names or
+// links lead there.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/pakcat/picture.h"
+
+namespace pakcat {
+
+// The file FILE name's picture goes to under --png/--png-screen=OUT ("-":
+// standard output); empty for standard input when OUT is a folder, where it
+// has no name to give its picture. folder: names_folder(OUT).
+std::string png_target(const PngRun& run, bool folder, std::string_view name);
+
+// The message that refuses the run when an output is one of the inputs
+// (by device and inode, links followed), as "'a.ans' is also an input";
+// empty when none is.
+std::string output_is_input(const PngRun& run, const std::vector<const char*>& files);
+
+}  // namespace pakcat
