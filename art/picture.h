@@ -91,6 +91,12 @@ struct Options {
     Ice ice = Ice::automatic;
     // The same bound as the pack's loader: past it the data ends.
     std::uint64_t max_bytes = std::uint64_t{64} << 20;
+    // The most cells a picture holds: 80 columns of over 100,000 lines, a
+    // thousand of 8,000; the largest art known is a fraction of it. A header
+    // that claims more is refused, text that goes on past it is cut.
+    std::uint64_t max_cells = std::uint64_t{8} << 20;
+    // The widest picture: SAUCE and XBin headers allow 65,535 columns.
+    int max_width = 4096;
 };
 
 // The whole file's bytes read as the artist meant: the format chosen by

@@ -8,7 +8,7 @@
                                       back through a model of the viewer's
                                       loader and check it shows as drawn, and
                                       that the model agrees with the loader
-                                      itself (pakcat --cells) cell for cell
+                                      itself (pakcat --dos --cells) cell for cell
     demo/mkdemo.py --preview NAME    show a piece (or MENU.BIN) in a true-colour
                                       terminal, as the loader lays it out
 
@@ -227,7 +227,7 @@ def pack_files():
 def loaded_by_pakcat(pakcat, data):
     """MAXY and the 250 lines of (character, attribute) cells that the
     program's own loader makes of data."""
-    run = subprocess.run([pakcat, "--cells", "-"], input=data, capture_output=True, timeout=60)
+    run = subprocess.run([pakcat, "--dos", "--cells", "-"], input=data, capture_output=True, timeout=60)
     if run.returncode != 0:
         raise RuntimeError("%s --cells failed (%d): %s" % (pakcat, run.returncode, run.stderr.decode(errors="replace")))
     lines = run.stdout.decode("ascii").splitlines()

@@ -1,5 +1,7 @@
 #include "packs/open.h"
 
+#include <set>
+
 #include <unistd.h>
 
 #include <array>
@@ -37,8 +39,6 @@ void take_members(Opened& o, const std::string& label, catalog::Report& report)
     if (!top.empty())
         title = top.substr(0, top.size() - 1);
     o.pack = catalog::open_members(o.files, o.where, title, report);
-    if (report.errors() == 0)
-        services::install_members(o.members);
 }
 
 }  // namespace
@@ -100,6 +100,26 @@ std::unique_ptr<Opened> open_archive_bytes(std::string_view bytes, const std::st
     o->contents = std::move(*contents);
     take_members(*o, name, report);
     return o;
+}
+
+std::vector<std::string> listed_art(const Opened& o)
+{
+    std::vector<std::string> names;
+    if (!o.pack.made.empty()) {
+        for (const catalog::Entry& e : o.pack.made)
+            names.push_back(e.file);
+        return names;
+    }
+    std::set<std::string> seen;
+    for (const catalog::Entry& e : o.pack.entries) {
+        if (e.file.empty())
+            continue;
+        const catalog::MemoryFile* f = o.from_archive ? o.files.find(e.file) : nullptr;
+        const std::string name = f != nullptr ? f->name : e.file;
+        if ((!o.from_archive || f != nullptr) && seen.insert(name).second)
+            names.push_back(name);
+    }
+    return names;
 }
 
 void install(const std::vector<catalog::Entry>& entries, const std::string& menu)

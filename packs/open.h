@@ -28,15 +28,20 @@ struct Opened {
 
 // Everything about the pack, read before the terminal is touched: errors
 // (in report) mean it cannot be shown. A folder becomes the current folder,
-// as the program opens its art by bare names; an archive's members are
-// installed in the services instead. Notes for after the program go in the
-// report too.
+// as the program opens its art by bare names; an archive's members are for
+// the caller to install in the services instead. Notes for after the
+// program go in the report too.
 std::unique_ptr<Opened> open(const std::string& path, catalog::Report& report);
 
 // The members, read from an archive already in memory (standard input, the
 // fuzzer): the same rules, the same report.
 std::unique_ptr<Opened> open_archive_bytes(std::string_view bytes, const std::string& name,
                                            catalog::Report& report);
+
+// The art files of the pack in the order its menu lists them: a made
+// list's, or the catalogue's entries (each file once; in an archive, those
+// it holds, by the member's own name).
+std::vector<std::string> listed_art(const Opened& o);
 
 // The pack's tables (one group of a made list) in place of the program's
 // own, for it to read as it always does.

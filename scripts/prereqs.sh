@@ -64,7 +64,8 @@ TEST_PACKAGES=(libgtest-dev:file=/usr/include/gtest/gtest.h
                groff-base:cmd=groff
                # Always there on Debian, named so that this list holds every
                # program a test starts: sh (the shells in tmux, popen and
-               # system), timeout, stty, sleep and true, tic, infocmp and clear.
+               # system), timeout, stty, sleep, true and cat, tic, infocmp and
+               # clear.
                dash:cmd=sh coreutils:cmd=timeout ncurses-bin:cmd=tic
                # 7-Zip archives for the tests of packs in archives
                libarchive-tools:cmd=bsdtar)

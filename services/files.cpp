@@ -182,6 +182,7 @@ bool next_buffer(FILE* s)
 OpenFailureObserver open_failure_observer = nullptr;
 
 std::span<const Member> members;
+bool members_and_files = false;
 
 // The member a name opens: as for files, the exact name first, then the
 // same name in another case.
@@ -217,8 +218,11 @@ FILE* open_file(const char* name, const char* mode)
     // Text-mode reading is all there is; "rt" is the same thing said outright.
     if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rt") != 0)
         return nullptr;
-    if (!members.empty())
-        return open_member(name);
+    if (!members.empty()) {
+        FILE* m = open_member(name);
+        if (m != nullptr || !members_and_files)
+            return m;
+    }
     try {
         const std::string path(name);
         int fd = open_regular(path);
@@ -252,29 +256,26 @@ FILE* fopen(const char* name, const char* mode)
 
 void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
 
-bool file_identity(const char* name, std::uint64_t& device, std::uint64_t& inode)
+int open_bytes(const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || !members.empty())
-        return false;
+    // Where only the installed members are files, a name none of them has
+    // is not looked for on disk (find_member gives the members' bytes).
+    if (name == nullptr || name[0] == '\0' || (!members.empty() && !members_and_files))
+        return -1;
     try {
         const std::string path(name);
-        int fd = open_regular(path);
-        if (fd < 0)
-            fd = open_any_case(path);
-        if (fd < 0)
-            return false;
-        struct stat st {};
-        const bool ok = ::fstat(fd, &st) == 0;
-        ::close(fd);
-        device = st.st_dev;
-        inode = st.st_ino;
-        return ok;
+        const int fd = open_regular(path);
+        return fd >= 0 ? fd : open_any_case(path);
     } catch (const std::bad_alloc&) {
-        return false;
+        return -1;
     }
 }
 
-void install_members(std::span<const Member> given) { members = given; }
+void install_members(std::span<const Member> given, bool files_too)
+{
+    members = given;
+    members_and_files = files_too;
+}
 
 std::optional<std::string_view> find_member(const char* name)
 {
@@ -323,7 +324,7 @@ const char* open_failure(const char* name)
     struct stat st {};
     if (name == nullptr || name[0] == '\0')
         return std::strerror(ENOENT);
-    if (!members.empty())
+    if (!members.empty() && (!members_and_files || member_named(name) != nullptr))
         return member_named(name) != nullptr ? "cannot be read" : "not in the archive";
     if (::stat(name, &st) != 0)
         return std::strerror(errno);

@@ -28,6 +28,11 @@ struct FILE;
 // same name regardless of case in the same directory. Null when it cannot
 // open. Reading is text mode: CR removed, the data ends at the first Ctrl-Z.
 FILE* fopen(const char* name, const char* mode);
+// The descriptor fopen would read from disk, for the tools that read a
+// file's bytes as they are (the art reading): the same name found the same
+// way (a member's bytes are find_member's). -1 when fopen would find no file
+// on disk; the caller closes it.
+int open_bytes(const char* name);
 // A text-mode stream over bytes in memory (tests, fuzzing, companion tools).
 // The bytes are copied.
 FILE* open_memory(const void* data, std::size_t size);
@@ -43,10 +48,6 @@ const char* open_failure(const char* name);
 // program itself only goes back to its menu. Null (the default) for none.
 using OpenFailureObserver = void (*)(const char* name);
 void on_open_failure(OpenFailureObserver observer);
-// The device and inode of the file fopen(name, "r") would open, for a tool
-// that must not write over its own input; false when it would open none (or
-// a member of an archive, which no file name reaches).
-bool file_identity(const char* name, std::uint64_t& device, std::uint64_t& inode);
 // Ends the stream's data after `bytes` more bytes of it (after text mode)
 // from here on, as a Ctrl-Z there would, without a read past them: a file
 // far larger than it claims to be, or one that keeps growing, still ends.
@@ -54,13 +55,15 @@ void end_data_after(FILE* stream, std::uint64_t bytes);
 // Files held in memory (the members of an archive opened as a pack), which
 // fopen then looks in instead of the file system, by the same rule: the
 // exact name, else the first in byte order of the names that differ from it
-// only in case. The caller keeps the names and bytes alive while they are
-// installed; an empty span gives the file system back.
+// only in case. With files_too a name no member has is then looked for on
+// disk (pakcat: archives among other FILEs). The caller keeps the names and
+// bytes alive while they are installed; an empty span gives the file
+// system back.
 struct Member {
     std::string_view name;
     std::string_view bytes;
 };
-void install_members(std::span<const Member> members);
+void install_members(std::span<const Member> members, bool files_too = false);
 // The bytes of the installed member a name finds, as they are (no text
 // mode), or nothing: for readers of art that need all of a file.
 std::optional<std::string_view> find_member(const char* name);

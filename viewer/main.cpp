@@ -222,6 +222,8 @@ std::unique_ptr<packs::Opened> open_pack(const std::string& path, std::string& n
         std::fputs(report.text().c_str(), stderr);
         return nullptr;
     }
+    if (opened->from_archive)
+        services::install_members(opened->members);
     if (opened->pack.made.empty())
         packs::install(opened->pack.entries, opened->pack.menu);
     notes = report.text();

@@ -1,15 +1,272 @@
 // pakshow in a web page: the pack's files are in the program's current
 // folder, as on the PC; the page starts the program and is told when it has
-// ended, so it can offer to start it again.
+// ended, so it can offer to start it again. Around the program, for the
+// page's text and links: the catalogue's fields and each file's SAUCE as
+// UTF-8, which entry the menu on the screen has selected, and the picture
+// last loaded, to be held still, saved or read as text.
+#include <emscripten.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "glyphs/cp437.h"
 #include "pc/pc.h"
 #include "pc/web/backend.h"
+#include "pc/web/keys.h"
+#include "sauce/sauce.h"
 #include "viewer/PAKSHOW.h"
+#include "viewer/menu_keys.h"
+
+namespace {
+
+// The pack's own program: in the menu the keys MENULOOP acts on, in a
+// picture the keys that end it, after the end the keys that start it again.
+bool pack_program_takes(pc::Keystroke k, pc::web::Moment m)
+{
+    return m == pc::web::Moment::menu ? viewer::menu_acts_on(k) : pc::web::ends_a_picture(k);
+}
+
+// The last picture loaded, as the display moves through it: lines 0 to
+// MAXY (its bottom row's line, held within the picture), or one screen.
+int picture_lines()
+{
+    const int last = MAXY < viewer::lines ? MAXY : viewer::lines - 1;
+    return last > 25 ? last + 1 : viewer::page_rows;
+}
+
+void picture_line(int n, pc::Cell* out)
+{
+    for (int x = 0; x < viewer::columns; ++x) {
+        const Word& w = SCREEN[n / viewer::page_rows][x][n % viewer::page_rows];
+        out[x] = {w.ch, w.col};
+    }
+}
+
+constexpr pc::web::PictureSource loaded{picture_lines, picture_line};
+
+// PC text as UTF-8, trailing blanks gone.
+std::string utf8(std::string_view pc_text)
+{
+    std::string out;
+    for (const char c : pc_text)
+        out += glyphs::glyph_utf8(static_cast<std::uint8_t>(c));
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    const auto first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+void json_string(std::string& out, std::string_view s)
+{
+    out += '"';
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void json_field(std::string& out, const char* name, std::string_view value)
+{
+    if (out.size() > 1)
+        out += ',';
+    json_string(out, name);
+    out += ':';
+    json_string(out, value);
+}
+
+std::string entry_json(int i)
+{
+    std::string out = "{";
+    json_field(out, "name", utf8({FLIST[i], sizeof FLIST[i]}));
+    json_field(out, "author", utf8({ALIST[i], sizeof ALIST[i]}));
+    json_field(out, "description", utf8({DLIST[i], sizeof DLIST[i]}));
+    json_field(out, "file", OPENNAME[i]);
+    const int fd = ::open(OPENNAME[i], O_RDONLY);
+    if (fd >= 0) {
+        std::string why;
+        const sauce::Result r = sauce::read(fd, why);
+        ::close(fd);
+        if (r.status != sauce::Status::none) {
+            const sauce::Record& rec = r.record;
+            json_field(out, "title", utf8(sauce::trimmed(rec.title)));
+            json_field(out, "sauceAuthor", utf8(sauce::trimmed(rec.author)));
+            json_field(out, "group", utf8(sauce::trimmed(rec.group)));
+            json_field(out, "date", sauce::iso_date(rec.date));
+            std::string comments;
+            for (const std::string& line : rec.comments) {
+                if (!comments.empty())
+                    comments += '\n';
+                comments += utf8(sauce::trimmed(line));
+            }
+            json_field(out, "comments", comments);
+        }
+    }
+    return out + "}";
+}
+
+std::string row_text(int col, int row, int len)
+{
+    std::string s;
+    const pc::Frame& f = pc::web::latest_frame();
+    for (int x = col; x < col + len; ++x)
+        s += static_cast<char>(f[static_cast<std::size_t>(row * pc::screen_cols + x)].ch);
+    return s;
+}
+
+// The first words the menu image says: its first row with letters on it,
+// as words; letters spread out with a blank between them (a title set
+// wide) are read together.
+std::string menu_words()
+{
+    for (int y = 0; y < pc::screen_rows; ++y) {
+        std::string row;
+        int letters = 0;
+        for (int x = 0; x < pc::screen_cols; ++x) {
+            const char c = static_cast<char>(MENU[(y * pc::screen_cols + x) * 2]);
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            letters += letter ? 1 : 0;
+            row += letter || (c >= '0' && c <= '9') || c == '\'' || c == '-' ? c : ' ';
+        }
+        if (letters < 6)
+            continue;
+        // Words: runs between two or more blanks; a run of single letters
+        // each a blank apart is one word.
+        std::vector<std::string> words;
+        std::size_t i = 0;
+        while (i < row.size()) {
+            while (i < row.size() && row[i] == ' ')
+                ++i;
+            std::size_t end = i;
+            while (end < row.size() &&
+                   !(row[end] == ' ' && (end + 1 >= row.size() || row[end + 1] == ' ')))
+                ++end;
+            if (end > i) {
+                std::string run = row.substr(i, end - i);
+                bool spread = run.size() >= 3;
+                for (std::size_t k = 0; k < run.size() && spread; ++k)
+                    spread = (k % 2 == 1) == (run[k] == ' ');
+                if (spread)
+                    std::erase(run, ' ');
+                words.push_back(run);
+            }
+            i = end;
+        }
+        std::string out;
+        for (const std::string& w : words)
+            out += (out.empty() ? "" : " ") + w;
+        return out;
+    }
+    return {};
+}
+
+// The pack's name: its first entry, the logo a pack opens with, by its
+// file's name.
+std::string pack_name()
+{
+    std::string name = OPENNAME[0];
+    name = name.substr(0, name.find('.'));
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        name[i] = i == 0 ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c)
+                         : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return name;
+}
+
+std::string returned;  // what the last string export returned, kept till the next
+
+}  // namespace
 
 int main()
 {
     pc::install(pc::web::backend());
+    pc::web::take_keys(pack_program_takes);
+    pc::web::pictures_from(loaded);
     PAKSHOW::main();
     pc::show();  // mode 3's blank screen, as the PC left it
     pc::web::ended();
     return 0;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int pakshow_entries() { return ENTRIES; }
+
+// A title for the page from the pack: its name and the words of its menu.
+EMSCRIPTEN_KEEPALIVE const char* pakshow_title()
+{
+    const std::string name = pack_name(), words = menu_words();
+    returned = name.empty() || words.empty() ? name + words : name + " - " + words;
+    return returned.c_str();
+}
+
+// Entry i's fields as JSON: name, author, description, file, and where the
+// file has a SAUCE record its title, author (sauceAuthor), group, date and
+// comments.
+EMSCRIPTEN_KEEPALIVE const char* pakshow_entry(int i)
+{
+    returned = i >= 0 && i < ENTRIES ? entry_json(i) : "null";
+    return returned.c_str();
+}
+
+// The entry the menu on the screen has selected: the one whose name, author
+// and description stand in the selection's row and fields; -1 when the
+// screen is not the menu.
+EMSCRIPTEN_KEEPALIVE int pakshow_selected()
+{
+    const std::string name = row_text(7, 16, 12), who = row_text(46, 14, 12),
+                      what = row_text(46, 15, 24);
+    for (int i = 0; i < ENTRIES; ++i)
+        if (name == std::string_view(FLIST[i], 12) && who == std::string_view(ALIST[i], 12) &&
+            what == std::string_view(DLIST[i], 24))
+            return i;
+    return -1;
+}
+
+// The picture last loaded as text, a line of characters a row.
+EMSCRIPTEN_KEEPALIVE const char* pakshow_picture_text()
+{
+    returned.clear();
+    std::vector<pc::Cell> line(viewer::columns);
+    for (int n = 0; n < picture_lines(); ++n) {
+        picture_line(n, line.data());
+        std::string row;
+        for (const pc::Cell& c : line)
+            row += glyphs::glyph_utf8(c.ch);
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        returned += row;
+        returned += '\n';
+    }
+    return returned.c_str();
+}
+
+// The picture last loaded, every line its display moves through: how many,
+// and lines [first, first + 25) of them painted as RGBA pixels 720 wide
+// (fewer at its end), a band at a time so no picture needs more memory.
+EMSCRIPTEN_KEEPALIVE int pakshow_picture_lines() { return picture_lines(); }
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* pakshow_picture_band(int first)
+{
+    static std::vector<std::uint32_t> band(static_cast<std::size_t>(viewer::page_rows) * 16 * 720);
+    const int count = std::clamp(picture_lines() - first, 0, viewer::page_rows);
+    pc::web::paint_lines(loaded, first, count, band.data());
+    return band.data();
+}
 }

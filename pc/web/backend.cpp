@@ -84,17 +84,38 @@ Look look_of(Cell c, bool lit)
 // put, which costs more than putting all of it from here.)
 std::array<std::uint32_t, width * height> pixels;
 
-void paint(int col, int row, Look l)
+void paint_at(std::uint32_t* line, Look l)
 {
     const glyphs::GlyphFont& font = glyphs::vga9;
     const std::uint32_t fg = palette[l.fg];
     const std::uint32_t bg = palette[l.bg];
-    std::uint32_t* line = &pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)];
     for (int y = 0; y < cell_h; ++y, line += width) {
         const unsigned bits = font.rows[l.ch][y];
         for (int x = 0; x < cell_w; ++x)
             line[x] = ((bits >> (cell_w - 1 - x)) & 1U) != 0 ? fg : bg;
     }
+}
+
+void paint(int col, int row, Look l)
+{
+    paint_at(&pixels[static_cast<std::size_t>(row * cell_h * width + col * cell_w)], l);
+}
+
+// The top line of the picture whose window `frame` shows, or -1.
+int window_top(const PictureSource& source, const Frame& frame)
+{
+    std::array<Cell, screen_cols> line;
+    const int last_top = std::max(0, source.lines() - screen_rows);
+    for (int top = 0; top <= last_top; ++top) {
+        bool same = true;
+        for (int r = 0; r < screen_rows && same; ++r) {
+            source.line(top + r, line.data());
+            same = std::equal(line.begin(), line.end(), frame.begin() + r * screen_cols);
+        }
+        if (same)
+            return top;
+    }
+    return -1;
 }
 
 // How many rows the shown screen moved to become `want` (positive: up, the
@@ -125,9 +146,10 @@ public:
     {
         presented_at_ = now();
         frame_ = frame;
-        blinks_ = std::any_of(frame.begin(), frame.end(),
-                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
-        draw(false);
+        // A picture held still or moved by hand shows its own window; the
+        // program's frames go on unseen until it ends.
+        if (!held_)
+            show(frame);
     }
 
     void poll() override
@@ -139,6 +161,15 @@ public:
 
     void sleep(unsigned ms) override
     {
+        if (moment_ != Moment::display) {
+            // A display begins: still, where the person asked for no motion.
+            moment_ = Moment::display;
+            held_ = still_ && source_.lines != nullptr;
+            by_hand_ = false;
+            top_ = 0;
+            if (held_)
+                show_window();
+        }
         // A delay shows the screen first (pc::wait_ms): it lasts ms from
         // then, as the PC's did, and putting the frame on the canvas is the
         // display's work, not more of the program's time.
@@ -156,8 +187,8 @@ public:
                 break;
             // Wake for the blink's turn too, unless that leaves a remainder
             // too short for a timer: the blink may then turn a little late.
-            const double turn = until_phase_turns();
-            page_wait(blinks_ && turn < left - 1.0 ? turn : left, 0);
+            const double turn = until_phase_turns() + turn_margin_ms;
+            page_wait(blinking() && turn < left - 1.0 ? turn : left, 0);
             redraw_if_blink_turned();
         }
         off_by_ = std::clamp(now() - until, -1.0, 1.0);
@@ -166,13 +197,20 @@ public:
 
     void wait_key() override
     {
+        if (held_) {
+            held_ = false;
+            show(frame_);
+        }
+        moment_ = Moment::menu;
         presented_at_ = -1;
         off_by_ = 0;
         pushed_ = false;
         take_input();
         while (!pushed_) {
-            // Nothing to wake for but a key, unless something blinks.
-            page_wait(blinks_ ? until_phase_turns() : -1.0, 1);
+            // Nothing to wake for but a key, unless something blinks: then
+            // once a phase, just after it turns (a timer may fire a little
+            // early, and a wake before the turn would be one for nothing).
+            page_wait(blinking() ? until_phase_turns() + turn_margin_ms : -1.0, 1);
             take_input();
             redraw_if_blink_turned();
         }
@@ -183,12 +221,75 @@ public:
     bool mouse_supported() override { return true; }
     void mouse_enable(bool on) override { page_mouse(on ? 1 : 0); }
 
+    Moment moment() const { return moment_; }
+    void end() { moment_ = Moment::ended; }
+    void pictures_from(PictureSource s) { source_ = s; }
+    const PictureSource& source() const { return source_; }
+    const Frame& frame() const { return frame_; }
+
+    // Reduced motion: the blink stands lit, and a display waits at its top.
+    void set_still(bool still)
+    {
+        still_ = still;
+        if (moment_ == Moment::display && source_.lines != nullptr && !by_hand_) {
+            // A picture shown at the time stops where it is, or goes on.
+            if (still && !held_) {
+                held_ = true;
+                top_ = std::max(0, window_top(source_, frame_));
+            } else if (!still && held_) {
+                held_ = false;
+                show(frame_);
+                return;
+            }
+        }
+        if (drawn_valid_)
+            draw(true);
+    }
+
+    // Moves a display by hand by `lines` (positive: on down the picture);
+    // from then on it is held where the person leaves it. False when no
+    // picture is shown.
+    bool move_by_hand(int lines)
+    {
+        if (moment_ != Moment::display || source_.lines == nullptr)
+            return false;
+        if (!held_) {
+            held_ = true;
+            top_ = std::max(0, window_top(source_, frame_));
+        }
+        by_hand_ = true;
+        top_ = std::clamp(top_ + lines, 0, std::max(0, source_.lines() - screen_rows));
+        show_window();
+        return true;
+    }
+
 private:
+    // How long after a turn of the blink the page is woken for it.
+    static constexpr double turn_margin_ms = 2.0;
+
     double now() const { return emscripten_get_now() - t0_; }
+
+    bool blinking() const { return blinks_ && !still_; }
 
     bool lit_at(double ms) const
     {
-        return static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0;
+        return still_ || static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0;
+    }
+
+    void show(const Frame& frame)
+    {
+        shown_ = frame;
+        blinks_ = std::any_of(frame.begin(), frame.end(),
+                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        draw(false);
+    }
+
+    void show_window()
+    {
+        Frame f;
+        for (int r = 0; r < screen_rows; ++r)
+            source_.line(top_ + r, f.data() + r * screen_cols);
+        show(f);
     }
 
     double until_phase_turns() const
@@ -220,7 +321,7 @@ private:
     {
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
-            want_[i] = look_of(frame_[i], lit_);
+            want_[i] = look_of(shown_[i], lit_);
         // What changed, in cells: one rectangle for the canvas.
         int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
         if (drawn_valid_) {
@@ -266,23 +367,31 @@ private:
 
     void redraw_if_blink_turned()
     {
-        if (blinks_ && lit_at(now()) != lit_)
+        if (blinking() && lit_at(now()) != lit_)
             draw(true);
     }
 
     double t0_;
     double presented_at_ = -1;  // when the frame a delay starts with came
     double off_by_ = 0;         // how late (early: negative) the last delay ended
-    Frame frame_{};
+    Frame frame_{};             // the program's latest
+    Frame shown_{};             // what the canvas shows: that, or a held picture's window
     std::array<Look, screen_cells> drawn_{};
     std::array<Look, screen_cells> want_{};
     bool drawn_valid_ = false;
     bool blinks_ = false;
     bool lit_ = true;
     bool pushed_ = false;
+    Moment moment_ = Moment::menu;
+    PictureSource source_{};
+    bool still_ = false;
+    bool held_ = false;
+    bool by_hand_ = false;  // held because a person moved it
+    int top_ = 0;           // a held picture's top line
 };
 
 WebBackend* instance = nullptr;
+KeyUse key_use = nullptr;
 
 // The page writes a keydown's key and code here (NUL-terminated, 64 bytes
 // each) before it asks pakshow_key about them.
@@ -297,7 +406,32 @@ Backend* backend()
     return instance;
 }
 
-void ended() { page_ended(); }
+void ended()
+{
+    if (instance != nullptr)
+        instance->end();
+    page_ended();
+}
+
+void take_keys(KeyUse use) { key_use = use; }
+
+const Frame& latest_frame() { return static_cast<WebBackend*>(backend())->frame(); }
+
+void pictures_from(PictureSource source)
+{
+    static_cast<WebBackend*>(backend())->pictures_from(source);
+}
+
+void paint_lines(const PictureSource& source, int first, int count, std::uint32_t* out)
+{
+    std::array<Cell, screen_cols> line;
+    for (int n = 0; n < count; ++n) {
+        source.line(first + n, line.data());
+        for (int col = 0; col < screen_cols; ++col)
+            paint_at(out + static_cast<std::size_t>(n) * cell_h * width + col * cell_w,
+                     look_of(line[static_cast<std::size_t>(col)], true));
+    }
+}
 
 }  // namespace pc::web
 
@@ -313,9 +447,41 @@ EMSCRIPTEN_KEEPALIVE int pakshow_key(unsigned modifiers)
     char* b = pc::web::key_buffer;
     b[63] = b[127] = '\0';
     const auto k = pc::web::keystroke_for(b, b + 64, modifiers);
-    if (!k)
+    if (!k || pc::web::key_use == nullptr ||
+        !pc::web::key_use(
+            *k, pc::web::instance != nullptr ? pc::web::instance->moment() : pc::web::Moment::menu))
         return -1;
     return k->ch | k->scan << 8;
+}
+
+// What the program is doing: 0 waiting for a key, 1 showing a picture, 2
+// ended (pc::web::Moment).
+EMSCRIPTEN_KEEPALIVE int pakshow_moment()
+{
+    return static_cast<int>(pc::web::instance != nullptr ? pc::web::instance->moment()
+                                                         : pc::web::Moment::menu);
+}
+
+// The program's latest screen, cell (col, row): ch | attr << 8.
+EMSCRIPTEN_KEEPALIVE int pakshow_cell(int col, int row)
+{
+    if (pc::web::instance == nullptr || col < 0 || col >= pc::screen_cols || row < 0 ||
+        row >= pc::screen_rows)
+        return -1;
+    const pc::Cell c =
+        pc::web::instance->frame()[static_cast<std::size_t>(row * pc::screen_cols + col)];
+    return c.ch | c.attr << 8;
+}
+
+EMSCRIPTEN_KEEPALIVE void pakshow_still(int still)
+{
+    static_cast<pc::web::WebBackend*>(pc::web::backend())->set_still(still != 0);
+}
+
+// 1 when a picture is shown and was moved.
+EMSCRIPTEN_KEEPALIVE int pakshow_move(int lines)
+{
+    return pc::web::instance != nullptr && pc::web::instance->move_by_hand(lines) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pakshow_font_attribution() { return glyphs::font_attribution; }

@@ -6,7 +6,10 @@
 // canvas drawing and the event queue; see there for its side.
 #pragma once
 
+#include <cstdint>
+
 #include "pc/backend.h"
+#include "pc/web/keys.h"
 
 namespace pc::web {
 
@@ -14,5 +17,28 @@ namespace pc::web {
 // then tell the page with ended().
 Backend* backend();
 void ended();
+
+// The program's latest frame (not what a held picture shows instead).
+const Frame& latest_frame();
+
+// Which keys the page takes from the browser, by what the program does with
+// them at the moment; until this is said, none.
+void take_keys(KeyUse use);
+
+// The picture a display shows, line by line: how many lines a display of
+// it moves through (top lines 0 .. lines - 25), and line n's cells. With it
+// the backend can hold a picture still (reduced motion) and move it by hand
+// (the wheel, a finger) while the program's display goes on as ever, and
+// the page can save it whole and read it as text.
+struct PictureSource {
+    int (*lines)();
+    void (*line)(int n, Cell* out);  // screen_cols cells
+};
+void pictures_from(PictureSource source);
+
+// Paints lines [first, first + count) of the picture with the VGA glyphs
+// in the PC's palette, blinking cells lit, into out (RGBA, 720 pixels a
+// row, 16 rows a line).
+void paint_lines(const PictureSource& source, int first, int count, std::uint32_t* out);
 
 }  // namespace pc::web

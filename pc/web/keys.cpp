@@ -63,35 +63,20 @@ char32_t single_code_point(std::string_view s)
     return cp;
 }
 
-// Alt+letter and Alt+digit by the key's place on the keyboard: with Alt held
-// some systems put a different character in .key (Option on a Mac does).
-char alt_character(std::string_view code)
-{
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-        return static_cast<char>(code[3] - 'A' + 'a');
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-        return code[5];
-    return 0;
-}
-
 }  // namespace
 
-std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view code,
+// The key's place (.code) is not needed: with Alt held, where some systems
+// put another character in .key, the key is the browser's anyway.
+std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view /*code*/,
                                        unsigned modifiers)
 {
-    if ((modifiers & (ctrl | meta)) != 0)
+    if ((modifiers & (ctrl | alt | meta)) != 0)
         return std::nullopt;
 
     if (const int f = function_key_number(key); f != 0) {
-        if (browser_keeps(f) || (modifiers & alt) != 0)
+        if (browser_keeps(f))
             return std::nullopt;
         return keys::f(f);
-    }
-    if ((modifiers & alt) != 0) {
-        const char c = alt_character(code);
-        if (c == 0)
-            return std::nullopt;
-        return alt_key(c);
     }
     // Shift+Tab is the PC's back-tab, an extended key of its own.
     if (key == "Tab" && (modifiers & shift) != 0)
@@ -111,6 +96,16 @@ std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view co
             return Keystroke{static_cast<byte>(ch), 0};
     }
     return std::nullopt;
+}
+
+bool ends_a_picture(Keystroke k)
+{
+    if (k.ch == keys::Tab.ch && k.scan == keys::Tab.scan)
+        return false;
+    if (k.ch != 0)
+        return true;
+    const bool function_key = (k.scan >= 59 && k.scan <= 68) || k.scan == 133 || k.scan == 134;
+    return k.scan != keys::BackTab.scan && !function_key;
 }
 
 }  // namespace pc::web

@@ -101,7 +101,7 @@ def parse_cells(stdout):
 
 def pakcat_cells(path, cwd=None):
     """The cells the loader makes of the file at path: MAXY and the 250 lines."""
-    r = subprocess.run([PAKCAT, "--cells", path], cwd=cwd, capture_output=True, timeout=60)
+    r = subprocess.run([PAKCAT, "--dos", "--cells", path], cwd=cwd, capture_output=True, timeout=60)
     assert r.returncode == 0 and not r.stderr, f"pakcat --cells {path}: {r.returncode} {r.stderr!r}"
     return parse_cells(r.stdout)
 
@@ -116,7 +116,7 @@ def tallest_entry(pack=PACK):
         path = os.path.join(pack, name)
         if not os.path.isfile(path):
             continue
-        r = subprocess.run([PAKCAT, "--color=none", path], capture_output=True, timeout=30,
+        r = subprocess.run([PAKCAT, "--dos", "--color=none", path], capture_output=True, timeout=30,
                            env={"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "")})
         lines = r.stdout.decode("utf-8").split("\n")[:-1]
         if best is None or len(lines) > len(best[1]):

@@ -69,7 +69,7 @@ class PakcatHostile(unittest.TestCase):
         self.tmp.cleanup()
 
     def pakcat(self, args, **kwargs):
-        return subprocess.run([PAKCAT, "--cells"] + args, cwd=self.dir, capture_output=True,
+        return subprocess.run([PAKCAT, "--dos", "--cells"] + args, cwd=self.dir, capture_output=True,
                               timeout=60, **kwargs)
 
     def test_what_cannot_be_opened_is_reported_and_the_rest_printed(self):

@@ -12,6 +12,7 @@ import io
 import os
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tarfile
@@ -21,7 +22,10 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKSHOW, pack_folder, require, visible  # noqa: E402
+from common import PAKCAT, PAKSHOW, BUILD, installed, pack_folder, require, visible  # noqa: E402
+
+# 7-Zip archives are made with libarchive's own tool.
+BSDTAR = installed("bsdtar", "libarchive-tools")
 
 
 def picture(i, name):
@@ -31,6 +35,18 @@ def picture(i, name):
              b"\x1b[0;4%d;37m %s \x1b[0m" % (i % 8, name.encode()),
              b"\x1b[%dC\x1b[1;35m\xdb\xdb\xb2\xb1\xb0 %d" % (i % 50, i * 7)]
     return b"\r\n".join(lines) + b"\r\n"
+
+
+PAKSHEET = os.path.join(BUILD, "tools", "pakcat", "paksheet")
+
+
+def sauce(data, title, author):
+    """data with an end-of-file mark and a SAUCE record as an editor writes it."""
+    def field(text, width):
+        return text.encode("cp437").ljust(width, b"\0")[:width]
+    record = (b"SAUCE00" + field(title, 35) + field(author, 20) + field("Group", 20) + b"19961231"
+              + struct.pack("<IBBHHHHBB", len(data), 1, 1, 80, 25, 0, 0, 0, 0) + field("IBM VGA", 22))
+    return data + b"\x1a" + record
 
 
 def listed_order(names):
@@ -81,7 +97,7 @@ class Pack:
 
     def seven_zip(self, name):
         path = os.path.join(self.root, name)
-        subprocess.run(["bsdtar", "--format", "7zip", "-cf", path, "-C", self.folder, "."],
+        subprocess.run([BSDTAR, "--format", "7zip", "-cf", path, "-C", self.folder, "."],
                        check=True)
         return path
 
@@ -238,6 +254,76 @@ class Archive(unittest.TestCase):
             s.assert_restored(1)
             self.assertIn("pakshow: -: standard input is the terminal", s.text())
 
+    def test_pakcat_takes_an_archive_as_its_art(self):
+        names = forty_names()
+        files = {n: picture(i, n) for i, n in enumerate(names)}
+        files["PACK.NFO"] = sauce(picture(1, "nfo"), "The pack's own words", "Teller")
+        pack = Pack(self.tmp, files)
+        path = pack.zip("forty.zip", top="Forty/")
+        order = listed_order(names)
+        out_a, out_b = os.path.join(self.tmp, "from-archive"), os.path.join(self.tmp, "from-files")
+        run = lambda *args, **kw: subprocess.run([PAKCAT] + list(args), capture_output=True,  # noqa: E731
+                                                 stdin=subprocess.DEVNULL, **kw)
+        a = run("--png=" + out_a + "/", path)
+        b = run("--png=" + out_b + "/", *order, cwd=pack.folder)
+        self.assertEqual((a.returncode, a.stderr), (0, b""))
+        self.assertEqual(b.returncode, 0, b.stderr)
+        self.assertEqual(sorted(os.listdir(out_a)), sorted(n + ".png" for n in names))
+        for n in names:
+            with open(os.path.join(out_a, n + ".png"), "rb") as x, open(os.path.join(out_b, n + ".png"), "rb") as y:
+                self.assertEqual(x.read(), y.read(), n)
+        # The SAUCE, the cells and the print: each member in list order, as the files are.
+        for option in ("--info", "--cells", "--color=16"):
+            with self.subTest(option=option):
+                a = run(option, path)
+                b = run(option, *order, cwd=pack.folder)
+                self.assertEqual(a.returncode, 0, a.stderr)
+                want = b.stdout
+                if option == "--info":
+                    for n in order:
+                        want = want.replace(b"\n%s:\n" % n.encode(), b"\n%s/%s:\n" % (path.encode(), n.encode()))
+                        if want.startswith(n.encode() + b":\n"):
+                            want = path.encode() + b"/" + want
+                    self.assertIn(b"The pack's own words", a.stdout)
+                self.assertEqual(a.stdout, want)
+        # One archive is many pictures: OUT must be a folder.
+        r = run("--png=" + os.path.join(self.tmp, "one.png"), path)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"must be a folder", r.stderr)
+
+    def test_contact_sheet_of_any_pack(self):
+        folder = pack_folder()
+        path = os.path.join(self.tmp, "lantern.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            for name in sorted(os.listdir(folder)):
+                if os.path.isfile(os.path.join(folder, name)):
+                    z.write(os.path.join(folder, name), "LANTERN/" + name)
+        built = os.path.join(self.tmp, "built.png")
+        subprocess.run([PAKSHEET, built, folder], check=True)
+        with open(built, "rb") as f:
+            want = f.read()
+        # The pack built in, its folder and its archive make the same sheet.
+        for pack in (folder, path):
+            out = os.path.join(self.tmp, "sheet.png")
+            r = subprocess.run([PAKCAT, "--sheet=" + out, pack], capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (0, b""), pack)
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), want, pack)
+        # A made list: the menu and its 40 pieces, four to a row.
+        names = forty_names()
+        made = Pack(os.path.join(self.tmp, "made"), {n: picture(i, n) for i, n in enumerate(names)})
+        out = os.path.join(self.tmp, "made.png")
+        r = subprocess.run([PAKCAT, "--sheet", out, made.zip("forty.zip")], capture_output=True)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        with open(out, "rb") as f:
+            head = f.read(24)
+        width, height = struct.unpack(">II", head[16:24])
+        tile_w, tile_h, label, gap = 80 * 9 // 2, 25 * 16 // 2, 16 + 4, 8
+        self.assertEqual((width, height), (gap + 4 * (tile_w + gap), gap + 11 * (tile_h + label + gap)))
+        r = subprocess.run([PAKCAT, "--sheet=" + out, os.path.join(self.tmp, "nowhere")], capture_output=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"no such pack folder", r.stderr)
+
     def test_a_file_that_is_not_an_archive(self):
         path = os.path.join(self.tmp, "HARBOUR.ANS")
         with open(path, "wb") as f:
@@ -255,5 +341,5 @@ def expected_row(name):
 
 
 if __name__ == "__main__":
-    require(PAKSHOW)
+    require(PAKSHOW, PAKCAT)
     unittest.main(verbosity=2)

@@ -183,7 +183,7 @@ class Pack(unittest.TestCase):
         first, last = rows[0][0].decode("ascii"), rows[26][3].decode("ascii")
         # The last entry's picture fits the screen, so it stands still to be compared.
         self.assertLess(pakcat_cells(os.path.join(pack, last))[0], 25)
-        printed = subprocess.run([PAKCAT, "--color=none", os.path.join(pack, last)], capture_output=True,
+        printed = subprocess.run([PAKCAT, "--dos", "--color=none", os.path.join(pack, last)], capture_output=True,
                                  check=True, env={"LC_ALL": "C.UTF-8"}).stdout.decode("utf-8")
         mark = max(printed.split("\n"), key=lambda line: len(line.strip())).strip()
         looks = []

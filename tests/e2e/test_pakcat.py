@@ -48,7 +48,7 @@ class PakcatInTmux(unittest.TestCase):
                     # Room below the picture for the shell's lines after it;
                     # its answer there also says all of pakcat's output is in.
                     with Shell(width=80, height=maxy + 5, env=env, cwd=PACK) as s:
-                        s.launch([PAKCAT, piece])
+                        s.launch([PAKCAT, "--dos", piece])
                         s.assert_restored(0)
                         screen = s.screen()
                     for y in range(maxy + 1):

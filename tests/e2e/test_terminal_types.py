@@ -107,7 +107,7 @@ class TerminalTypes(unittest.TestCase):
         ]
         with tempfile.TemporaryDirectory(prefix="pakshow-nocup-") as tmp:
             dirs = os.path.join(tmp, "terminfo")
-            subprocess.run(["tic", "-o", dirs, "-"], input="nocup|made up without cursor motion,\n\tam, cols#80,\n",
+            subprocess.run([TIC, "-o", dirs, "-"], input="nocup|made up without cursor motion,\n\tam, cols#80,\n",
                            text=True, check=True, capture_output=True)
             compiled = [os.path.join(root, f) for root, _, files in os.walk(dirs) for f in files][0]
             # Where terminfo looks for a name: a folder named by its first

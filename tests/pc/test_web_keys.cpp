@@ -35,9 +35,6 @@ TEST(WebKeys, BrowserEventsBecomeTheKeystrokesOfTheUsKeyboard)
         {"a", "KeyA", 0, pc::ascii_key('a')},        {"A", "KeyA", shift, pc::ascii_key('A')},
         {"7", "Digit7", 0, pc::ascii_key('7')},      {" ", "Space", 0, keys::Space},
         {"F1", "F1", 0, keys::f(1)},                 {"F10", "F10", 0, keys::f(10)},
-        // Alt by the key's place, whatever character the system put in .key
-        {"x", "KeyX", alt, pc::alt_key('x')},        {"\xE2\x89\x88", "KeyX", alt, pc::alt_key('x')},
-        {"1", "Digit1", alt, pc::alt_key('1')},
         // national characters the PC's set has arrive with no scan code
         {"\xC3\xA9", "Digit2", 0, Keystroke{0x82, 0}},
         // the browser's own: reload, full screen, developer tools, any
@@ -50,6 +47,11 @@ TEST(WebKeys, BrowserEventsBecomeTheKeystrokesOfTheUsKeyboard)
         {"\xE2\x82\xAC", "KeyE", 0, std::nullopt},   {"Dead", "Quote", 0, std::nullopt},
         {"ab", "KeyA", 0, std::nullopt},             {"\xC3", "KeyA", 0, std::nullopt},
         {"", "", 0, std::nullopt},                   {"F4", "F4", alt, std::nullopt},
+        // Alt is the browser's too: Alt+D the address bar, Alt+F and Alt+E
+        // its menus, whatever the system put in .key
+        {"d", "KeyD", alt, std::nullopt},            {"f", "KeyF", alt, std::nullopt},
+        {"\xE2\x89\x88", "KeyX", alt, std::nullopt}, {"1", "Digit1", alt, std::nullopt},
+        {"ArrowDown", "ArrowDown", alt, std::nullopt}, {"F10", "F10", shift | alt, std::nullopt},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -62,6 +64,21 @@ TEST(WebKeys, BrowserEventsBecomeTheKeystrokesOfTheUsKeyboard)
             EXPECT_EQ(got->scan, c.want->scan);
         }
     }
+}
+
+TEST(WebKeys, APictureEndsOnAnyKeyButThoseThatWorkTheBrowser)
+{
+    // clang-format off
+    const struct { Keystroke k; bool ends; } cases[] = {
+        {keys::Down, true},  {keys::PgDn, true},    {keys::Enter, true},  {keys::Esc, true},
+        {keys::Space, true}, {pc::ascii_key('x'), true}, {pc::ascii_key('/'), true},
+        {keys::Backspace, true}, {Keystroke{0x82, 0}, true}, {keys::Del, true},
+        {keys::Tab, false},  {keys::BackTab, false}, {keys::f(1), false}, {keys::f(3), false},
+        {keys::f(6), false}, {keys::f(7), false},   {keys::f(10), false}, {keys::f(12), false},
+    };
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_EQ(web::ends_a_picture(c.k), c.ends) << int(c.k.ch) << "/" << int(c.k.scan);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ class CellDumps(unittest.TestCase):
     def test_dumps(self):
         for files, dumps in self.CASES:
             with self.subTest(files=files):
-                r = run(["--cells"] + files)
+                r = run(["--dos", "--cells"] + files)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(r.stderr, b"")
                 self.assertEqual(r.stdout.decode("ascii"),
@@ -209,13 +209,13 @@ class HugeInput(unittest.TestCase):
                 f.seek(LOAD_LIMIT)
                 f.write(b"AZ")
                 f.truncate(1 << 40)
-            self.assert_start(run(["--cells", path], timeout=60), self.WANT)
+            self.assert_start(run(["--dos", "--cells", path], timeout=60), self.WANT)
 
     def test_pipe_that_never_ends(self):
         # The dump goes to files, not pipes: pakcat never waits on a reader,
         # so it ends as soon as the limit is read, whatever the feeder does.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            p = subprocess.Popen([PAKCAT, "--cells", "-"], stdin=subprocess.PIPE, stdout=out,
+            p = subprocess.Popen([PAKCAT, "--dos", "--cells", "-"], stdin=subprocess.PIPE, stdout=out,
                                  stderr=err, bufsize=0)
 
             def feed():
@@ -244,6 +244,7 @@ class HugeInput(unittest.TestCase):
 
 
 class PrintedPicture(unittest.TestCase):
+    """The virtual screen the pack's loader makes, printed (--dos)."""
     maxy, grid = cells_of(expected_dump("COLORS.cells"))
 
     def glyph(self, ch):
@@ -252,7 +253,7 @@ class PrintedPicture(unittest.TestCase):
     def test_each_colour_mode(self):
         for mode in ["truecolor", "256", "16"]:
             with self.subTest(mode=mode):
-                r = run(["--color=" + mode, "COLORS.ANS"], UTF8)
+                r = run(["--dos", "--color=" + mode, "COLORS.ANS"], UTF8)
                 self.assertEqual((r.returncode, r.stderr), (0, b""))
                 shown = read_back(r.stdout.decode("utf-8"))
                 self.assertEqual(len(shown), self.maxy + 1)
@@ -266,14 +267,14 @@ class PrintedPicture(unittest.TestCase):
                                           (y, x, self.grid[y][x][0]))
 
     def test_glyphs_alone(self):
-        r = run(["--color=none", "COLORS.ANS"], UTF8)
+        r = run(["--dos", "--color=none", "COLORS.ANS"], UTF8)
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         want = "".join("".join(self.glyph(ch) for _, ch in self.grid[y]).rstrip(" ") + "\n"
                        for y in range(self.maxy + 1))
         self.assertEqual(r.stdout.decode("utf-8"), want)
 
     def test_ascii_locale(self):
-        r = run(["--color=none", "COLORS.ANS"], {"LC_ALL": "C"})
+        r = run(["--dos", "--color=none", "COLORS.ANS"], {"LC_ALL": "C"})
         self.assertEqual(r.returncode, 0)
         lines = r.stdout.decode("ascii").split("\n")
         self.assertEqual(len(lines), self.maxy + 2)
@@ -293,8 +294,8 @@ class PrintedPicture(unittest.TestCase):
         ]
         for env, mode in cases:
             with self.subTest(env=env):
-                auto = run(["COLORS.ANS"], dict(env, **UTF8))
-                chosen = run(["--color=" + mode, "COLORS.ANS"], UTF8)
+                auto = run(["--dos", "COLORS.ANS"], dict(env, **UTF8))
+                chosen = run(["--dos", "--color=" + mode, "COLORS.ANS"], UTF8)
                 self.assertEqual(auto.returncode, 0)
                 self.assertEqual(auto.stdout, chosen.stdout)
 
@@ -326,7 +327,7 @@ class Errors(unittest.TestCase):
         for names, message in cases:
             with self.subTest(names=names):
                 # the good files around the bad one are still printed
-                r = run(["--cells", "RESTORE.ANS"] + names + ["RESTORE.ANS"], timeout=10)
+                r = run(["--dos", "--cells", "RESTORE.ANS"] + names + ["RESTORE.ANS"], timeout=10)
                 self.assertEqual(r.returncode, 1)
                 self.assertEqual(r.stderr.decode(), "pakcat: %s\n" % message)
                 self.assertEqual(r.stdout.decode(), good + good)
@@ -481,6 +482,73 @@ class Info(unittest.TestCase):
                 self.assertIn(f"{x['file']}:\n  no SAUCE record\n", text)
 
 
+def art_cells(stdout):
+    """The art reading's --cells: width, height, the flags, and the lines of
+    (attribute, character) pairs."""
+    lines = stdout.decode("ascii").splitlines()
+    head = lines[0].split()
+    assert head[0] == "CELLS", head
+    width, height, flags = int(head[1]), int(head[2]), set(head[3:])
+    step = 16 if "rgb" in flags else 4
+    grid = [[(int(line[i:i + 2], 16), int(line[i + 2:i + 4], 16)) for i in range(0, width * step, step)]
+            for line in lines[1:]]
+    assert len(grid) == height and all(len(line) * step == len(raw) for line, raw in zip(grid, lines[1:]))
+    return width, height, flags, grid
+
+
+class ArtReading(unittest.TestCase):
+    """pakcat's default reading, through --cells, one row a rule: files made
+    here, what the picture must be, and what must be said on stderr."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_table(self):
+        xbin = b"XBIN\x1a" + struct.pack("<HHBB", 3, 2, 16, 8) + b"a\x1fb\x2ec\x9fd\x01e\x02f\x03"
+        cases = [
+            # (name, bytes, options, (width, height, flags), {(x, y): (attr, ch)}, stderr)
+            ("NUL.ANS", b"A\0B", [], (80, 1, set()), {(1, 0): (0x07, 0), (2, 0): (0x07, ord("B"))}, b""),
+            ("NOEOF.ANS", with_sauce(b"hi", title=b"T")[:-129] + with_sauce(b"hi", title=b"T")[-128:], [],
+             (80, 1, set()), {(2, 0): (0x07, 0x20)}, b""),
+            ("ICE.ANS", with_sauce(b"\x1b[5;47mX", flags=1), [], (80, 1, {"ice"}), {(0, 0): (0xF7, ord("X"))}, b""),
+            ("ICE.ANS", with_sauce(b"\x1b[5;47mX", flags=1), ["--ice=off"], (80, 1, set()), {}, b""),
+            ("BLINK.ANS", with_sauce(b"\x1b[5;47mX"), ["--ice=on"], (80, 1, {"ice"}), {}, b""),
+            ("WIDE.ANS", with_sauce(b"w" * 200 + b"\r\nz", width=200), [], (200, 2, set()),
+             {(199, 0): (0x07, ord("w")), (0, 1): (0x07, ord("z"))}, b""),
+            ("TALL.ANS", b"\n" * 400 + b"end", [], (80, 401, set()), {(2, 400): (0x07, ord("d"))}, b""),
+            ("ART.XB", xbin, [], (3, 2, {"ice"}), {(2, 0): (0x9F, ord("c")), (2, 1): (0x03, ord("f"))}, b""),
+            ("HUGE.XB", b"XBIN\x1a" + struct.pack("<HHBB", 65535, 65535, 16, 0), [], (80, 1, set()), {},
+             b"pakcat: HUGE.XB: the XBin claims 65535 x 65535 cells"),
+            ("RGB.ANS", b"\x1b[1;1;2;3tX", [], (80, 1, {"rgb"}), {(0, 0): (0x00, ord("X"))}, b""),
+        ]
+        for name, data, options, (width, height, flags), cells, stderr in cases:
+            with self.subTest(name=name, options=options):
+                path = os.path.join(self.dir, name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                r = run(["--cells"] + options + [path])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(r.stderr.startswith(stderr.replace(b"HUGE.XB", path.encode())), r.stderr)
+                if not stderr:
+                    self.assertEqual(r.stderr, b"")
+                got_width, got_height, got_flags, grid = art_cells(r.stdout)
+                self.assertEqual((got_width, got_height, got_flags), (width, height, flags))
+                for (x, y), cell in cells.items():
+                    self.assertEqual(grid[y][x], cell, (x, y))
+
+    def test_printed_with_ice_in_sixteen_colours(self):
+        path = os.path.join(self.dir, "ICE.ANS")
+        with open(path, "wb") as f:
+            f.write(with_sauce(b"\x1b[5;47mX", flags=1))
+        r = run(["--color=16", path], UTF8)
+        # Bright white behind, nothing blinking; the rest of the line black.
+        self.assertEqual(r.stdout, b"\x1b[0;37;107mX\x1b[0;37;40m" + b" " * 79 + b"\x1b[0m\n")
+
+
 class CommandLine(unittest.TestCase):
     """Every way pakcat's command line can be given, as one table: the
     arguments, what standard input is, then the exit status and what must
@@ -556,7 +624,12 @@ class CommandLine(unittest.TestCase):
             (["--cells", "-"], colors, (0, cells, b"")),
             (["--cells", "-", "COLORS.ANS"], colors, (0, cells + cells, b"")),
             (["--cells", "--", "-"], colors, (0, cells, b"")),
-            (["--color=none"], "empty", (0, b"\n" * 11, b"")),
+            # nothing at all: the loader's eleven lines, or one blank line
+            (["--dos", "--color=none"], "empty", (0, b"\n" * 11, b"")),
+            (["--color=none"], "empty", (0, b"\n", b"")),
+            (["--ice=sometimes", "COLORS.ANS"], "tty", bad(b"unknown value 'sometimes' for --ice (auto, on, off)")),
+            (["--dos", "--ice=on", "COLORS.ANS"], "tty", bad(b"--dos and --ice do not go together")),
+            (["--dos=yes", "COLORS.ANS"], "tty", bad(b"--dos takes no value")),
             # answers, whatever follows them
             (["--help", "--bogus"], "tty", (0, None, b"")),
             (["-h"], "tty", (0, None, b"")),
@@ -583,7 +656,8 @@ class CommandLine(unittest.TestCase):
         r = run(["--help"])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
         self.assertTrue(r.stdout.startswith(b"Usage: pakcat "))
-        for option in [b"--color=MODE", b"--glyphs=SET", b"--cells", b"-h, --help", b"--version"]:
+        for option in [b"--color=MODE", b"--glyphs=SET", b"--cells", b"--dos", b"--ice=WHEN",
+                       b"-h, --help", b"--version"]:
             self.assertIn(option, r.stdout)
 
     def test_colour_always_and_never_against_no_color(self):

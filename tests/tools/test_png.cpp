@@ -60,7 +60,7 @@ std::string quoted(const fs::path& p)
 
 Dump cells_of(const fs::path& file)
 {
-    std::istringstream in(run(std::string(PAKCAT) + " --cells " + quoted(file)));
+    std::istringstream in(run(std::string(PAKCAT) + " --dos --cells " + quoted(file)));
     Dump d;
     std::string word;
     in >> word >> d.maxy;
@@ -153,7 +153,7 @@ TEST(PngPicture, EveryDotIsTheCellsGlyphInThePcPalette)
         opts += out.string();
         opts.append(given, first_end);
         int status = -1;
-        run(std::string(PAKCAT) + " " + opts + " " + quoted(file), &status);
+        run(std::string(PAKCAT) + " --dos " + opts + " " + quoted(file), &status);
         ASSERT_EQ(status, 0);
 
         const Dump d = cells_of(file);

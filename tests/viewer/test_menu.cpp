@@ -21,6 +21,7 @@
 #include "services/services.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
+#include "viewer/menu_keys.h"
 
 namespace {
 
@@ -338,6 +339,30 @@ TEST(Menu, RedrawOutsideTheCatalogueDrawsNothing)
     for (int num : {-1, 27, 127, -128})
         REDRAW(static_cast<signed char>(num));
     EXPECT_TRUE(fields_marked(pc::visible_frame()));
+}
+
+// What the page takes from the browser in the menu is what the menu acts on:
+// every keystroke a key can give, from the middle of the list, where each key
+// that acts draws (a move, Enter's repaint) or ends the program.
+TEST(Menu, ActsOnTheKeysItSaysItActsOn)
+{
+    std::vector<Keystroke> strokes;
+    for (int ch = 1; ch <= 255; ++ch)
+        strokes.push_back({static_cast<byte>(ch), pc::scan_code_of(static_cast<char>(ch))});
+    for (int scan = 1; scan <= 255; ++scan)
+        strokes.push_back({0, static_cast<byte>(scan)});
+    for (const Keystroke k : strokes) {
+        SCOPED_TRACE(testing::Message() << "ch " << int(k.ch) << " scan " << int(k.scan));
+        Menu m;  // in an empty folder: Enter opens nothing and repaints
+        m.h.on_wait = [](std::size_t frame, std::uint64_t) {
+            if (frame == 5)
+                mark_fields();
+        };
+        m.run({keys::Down, keys::Down, keys::Down, keys::Down, keys::Down, k, keys::Esc});
+        const bool ended = m.h.pending() == 1;
+        const bool drew = m.h.frame_count() > 6 && !fields_marked(m.h.frame(6));
+        EXPECT_EQ(ended || drew, viewer::menu_acts_on(k));
+    }
 }
 
 // ---- Enter ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "printable/printable.h"
 #include "sauce/sauce.h"
+#include "services/services.h"
 #include "viewer/PAKSHOW.h"
 
 namespace pakcat {
@@ -60,6 +61,11 @@ bool read_record(const char* name, bool from_stdin, sauce::Result& r, std::strin
         if (!tail_of_stream(STDIN_FILENO, tail, size, why))
             return false;
         r = sauce::parse(tail, size);
+        return true;
+    }
+    // An archive's member, read into memory with the archive.
+    if (const auto member = services::find_member(name)) {
+        r = sauce::parse(*member, member->size());
         return true;
     }
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -29,10 +29,12 @@ std::optional<outfile::Identity> input_identity(std::string_view name)
 {
     if (name == "-")
         return regular_descriptor(STDIN_FILENO);
-    std::uint64_t device = 0, inode = 0;
-    if (!services::file_identity(std::string(name).c_str(), device, inode))
+    const int fd = services::open_bytes(std::string(name).c_str());
+    if (fd < 0)
         return std::nullopt;
-    return outfile::Identity{static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+    const auto id = regular_descriptor(fd);
+    ::close(fd);
+    return id;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// pakcat: art files through the viewer's own loader, printed for a terminal
-// or dumped cell by cell. Whatever pakshow would show for a file, this shows
-// without a pack being built around it.
+// pakcat: art files as their artists meant them (or, with --dos, through the
+// pack's own loader), printed for a terminal, dumped cell by cell or drawn.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +13,17 @@
 #include <string_view>
 #include <vector>
 
+#include "art/dos.h"
+#include "art/picture.h"
 #include "cmdline/cmdline.h"
 #include "glyphs/font.h"
+#include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/artcat.h"
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/outputs.h"
+#include "tools/pakcat/packsheet.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
@@ -66,11 +71,26 @@ pc::term::Modes decide_modes(const ColourChoice& c)
 // What pakcat writes for each file. An option that chooses one conflicts with
 // an option that chooses another; an option that shapes some outputs (--color
 // shapes the picture) conflicts with an option that chooses any other.
-enum class Output { picture, cells, info, png, png_screen };
+enum class Output { picture, cells, info, png, png_screen, sheet };
 
 constexpr unsigned bit(Output o) { return 1u << static_cast<unsigned>(o); }
 
-enum Id { color, glyphs, cells, info, png, png_screen, font, blink, scale, help, version };
+enum Id {
+    color,
+    glyphs,
+    cells,
+    info,
+    png,
+    png_screen,
+    sheet,
+    font,
+    blink,
+    scale,
+    dos,
+    ice,
+    help,
+    version
+};
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE",
@@ -82,8 +102,9 @@ const cmdline::Option option_table[] = {
     {glyphs, "--glyphs", 0, "SET",
      "auto (as the locale is), utf8, or ascii for printable\nASCII stand-ins", "auto, utf8, ascii"},
     {cells, "--cells", 0, nullptr,
-     "print the virtual screen instead: a line MAXY n, then\n"
-     "250 lines of 80 cells, attribute and character in hex"},
+     "print the picture's cells instead: a line CELLS W H,\n"
+     "then H lines of W cells, attribute and character in\n"
+     "hex; with --dos a line MAXY n, then 250 lines of 80"},
     {info, "--info", 0, "[FORMAT]",
      "print each FILE's SAUCE record instead, one field a\n"
      "line, or \"no SAUCE record\"; --info=json for scripts",
@@ -94,10 +115,24 @@ const cmdline::Option option_table[] = {
      "OUT; with several FILEs OUT is a folder (ending in /\n"
      "or one already) that gets OUT/NAME.EXT.png for each"},
     {png_screen, "--png-screen", 0, "OUT", "the same for the first 80x25 screen alone"},
+    {sheet, "--sheet", 0, "OUT",
+     "the contact sheet of the pack FILE (a folder or an\n"
+     "archive) into the PNG file OUT: its menu as first\n"
+     "drawn, then each piece's first screen, labelled"},
     {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png", "vga9, vga8"},
     {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
      "lit, dark"},
     {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
+    {dos, "--dos", 0, nullptr,
+     "read each FILE with the pack's own loader, as the\n"
+     "pack's program shows it: 80 columns, 250 lines, NULs\n"
+     "as nothing, SAUCE read as text without its Ctrl-Z,\n"
+     "bit 7 blinking"},
+    {ice, "--ice", 0, "WHEN",
+     "auto (the default: as SAUCE or the format says), on\n"
+     "or off: bit 7 of an attribute as a bright background\n"
+     "instead of blink",
+     "auto, on, off"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -117,9 +152,12 @@ const Rule rules[] = {
     {info, 0, true, Output::info},
     {png, 0, true, Output::png},
     {png_screen, 0, true, Output::png_screen},
-    {font, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {sheet, 0, true, Output::sheet},
+    {font, bit(Output::png) | bit(Output::png_screen) | bit(Output::sheet), false, Output::png},
     {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {dos, ~0u, false, Output::picture},
+    {ice, ~0u, false, Output::picture},
 };
 
 struct Options {
@@ -127,14 +165,17 @@ struct Options {
     pakcat::InfoFormat info_format = pakcat::InfoFormat::text;
     ColourChoice colour;
     pakcat::PngRun png_run;
+    pakcat::Reading reading;
     std::vector<const char*> files;
 };
 
 std::string usage_text()
 {
     return "Usage: pakcat [OPTION]... [FILE]...\n"
-           "Loads each FILE the way pakshow does and prints the picture. With no FILE,\n"
-           "or when FILE is -, reads standard input.\n\n" +
+           "Reads each FILE as its artist meant it and prints the picture: ANSI text\n"
+           "(with PabloDraw's 24-bit colours), PCBoard, XBin, binary text, ArtWorx,\n"
+           "iCE Draw and TundraDraw, with SAUCE's width, iCE colours and font. With no\n"
+           "FILE, or when FILE is -, reads standard input.\n\n" +
            cmdline::option_help(option_table) +
            "\n"
            "Exit status: 0 when every FILE was printed, 1 when one could not be read or\n"
@@ -160,6 +201,11 @@ void apply(Options& o, const cmdline::Given& g)
         if (g.value.empty())
             bad_usage(cmdline::unknown_value(g, "a file or folder name"));
         break;
+    case sheet:
+        o.png_run.out = g.value;
+        if (g.value.empty())
+            bad_usage(cmdline::unknown_value(g, "a file name"));
+        break;
     case font:
         o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
         break;
@@ -168,6 +214,12 @@ void apply(Options& o, const cmdline::Given& g)
         if (g.value.size() != 1 || g.value[0] < '1' || g.value[0] > '8')
             bad_usage(cmdline::unknown_value(g, "1 to 8"));
         o.png_run.style.scale = g.value[0] - '0';
+        break;
+    case dos: o.reading.dos = true; break;
+    case ice:
+        o.reading.options.ice = g.value == "on"    ? art::Ice::on
+                                : g.value == "off" ? art::Ice::off
+                                                   : art::Ice::automatic;
         break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
@@ -212,6 +264,10 @@ Options parse(std::span<char* const> args)
     if (!p.error.empty())
         bad_usage(p.error);
     check_together(p.options, o);
+    // The pack's loader knows no iCE colours: its bit 7 blinks.
+    for (const cmdline::Given& g : p.options)
+        if (g.option->id == ice && o.reading.dos)
+            bad_usage("--dos and --ice do not go together");
     o.files = p.operands;
     if (o.files.empty()) {
         if (::isatty(STDIN_FILENO) != 0)
@@ -264,6 +320,19 @@ int print_info(const Options& o, bool utf8)
     return finish_output(status);
 }
 
+// One FILE read as the options ask; what the reading fell back from is said
+// on stderr. Empty, or why it could not be read.
+std::string read_one(const Options& o, const char* name, pakcat::Read& read)
+{
+    std::string why = pakcat::read_file(o.reading, name, read);
+    const std::string shown =
+        std::strcmp(name, "-") == 0 ? "standard input" : printable::outside(name);
+    if (why.empty())
+        for (const std::string& note : read.picture.notes)
+            std::fprintf(stderr, "pakcat: %s: %s\n", shown.c_str(), note.c_str());
+    return why;
+}
+
 // Each FILE's picture written; a folder named with a final / is made when
 // it is not there yet.
 int write_pictures(const Options& o)
@@ -276,49 +345,80 @@ int write_pictures(const Options& o)
     if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
         std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(),
                      std::strerror(errno));
-    const auto load = [](const char* name) -> std::string {
-        const bool from_stdin = std::strcmp(name, "-") == 0;
-        if (pakcat::load_file(name, from_stdin))
-            return {};
-        return from_stdin ? std::strerror(errno) : services::open_failure(name);
+    pakcat::Read read;
+    const auto load = [&](const char* name) { return read_one(o, name, read); };
+    const auto write = [&](const std::string& path) {
+        return pakcat::write_read_png(path, read, o.png_run.style, o.png_run.first_screen_only);
     };
     return pakcat::run_png(
-        o.png_run, o.files, load, [](std::string_view name, std::string_view why) {
+        o.png_run, o.files, load, write, [](std::string_view name, std::string_view why) {
             std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
                          static_cast<int>(why.size()), why.data());
         });
+}
+
+// An archive among the FILEs stands for its art; one that cannot be read is
+// a FILE that could not be read.
+int take_archives(Options& o)
+{
+    static std::vector<std::string> expanded;
+    int status = 0;
+    expanded = packs::expand_archives(
+        o.files,
+        [&status](std::string_view name, std::string_view why) {
+            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
+                         static_cast<int>(why.size()), why.data());
+            status = 1;
+        },
+        [](std::string_view note) { std::fwrite(note.data(), 1, note.size(), stderr); });
+    o.files.clear();
+    for (const std::string& f : expanded)
+        o.files.push_back(f.c_str());
+    if ((o.output == Output::png || o.output == Output::png_screen) && o.files.size() > 1 &&
+        !pakcat::names_folder(o.png_run.out))
+        bad_usage("with several pictures, " + cmdline::quoted(o.png_run.out) +
+                  " must be a folder (end it in /) for them");
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    Options o = parse(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (o.output == Output::sheet) {
+        if (o.files.size() != 1 || std::strcmp(o.files[0], "-") == 0)
+            bad_usage("--sheet takes one pack: a folder or an archive");
+        return pakcat::write_pack_sheet(o.png_run.out, o.files[0], o.png_run.style.font);
+    }
+    const int archive_status = take_archives(o);
     if (o.output == Output::png || o.output == Output::png_screen)
-        return write_pictures(o);
+        return std::max(archive_status, write_pictures(o));
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
 
-    int status = 0;
+    int status = archive_status;
     std::string out;
     if (o.output == Output::info)
-        return print_info(o, modes.glyphs == pc::term::GlyphMode::utf8);
+        return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
+    pakcat::Read read;
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
-        if (!pakcat::load_file(name, from_stdin)) {
-            const char* why = from_stdin ? std::strerror(errno) : services::open_failure(name);
-            std::fflush(stdout);
+        // Anything said about a FILE stands after the pictures before it.
+        std::fflush(stdout);
+        if (const std::string why = read_one(o, name, read); !why.empty()) {
             std::fprintf(stderr, "pakcat: %s: %s\n",
-                         from_stdin ? "standard input" : printable::outside(name).c_str(), why);
+                         from_stdin ? "standard input" : printable::outside(name).c_str(),
+                         why.c_str());
             status = 1;
             continue;
         }
         out.clear();
         if (o.output == Output::cells)
-            pakcat::dump_cells(out);
+            pakcat::dump_cells(read, out);
         else
-            pakcat::print_picture(out, modes.color, modes.glyphs == pc::term::GlyphMode::utf8);
+            pakcat::print_read(read, modes.color, modes.glyphs == pc::term::GlyphMode::utf8, out);
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
     return finish_output(status);

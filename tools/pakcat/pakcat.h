@@ -35,15 +35,17 @@ inline const Word& cell_at(int line, int column)
 
 // "MAXY n", then every line of the picture, also those past MAXY: 80 cells
 // each as attribute and character in upper-case hex, the order of a Word.
-inline void dump_cells(std::string& out)
+// The cells are at(line, column)'s, of a virtual screen whose MAXY is maxy.
+template <class CellAt>
+void dump_cells_of(int maxy, const CellAt& at, std::string& out)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     out += "MAXY ";
-    out += std::to_string(MAXY);
+    out += std::to_string(maxy);
     out += '\n';
     for (int line = 0; line < viewer::lines; ++line) {
         for (int column = 0; column < viewer::columns; ++column) {
-            const Word& w = cell_at(line, column);
+            const Word w = at(line, column);
             const char digits[4] = {hex[w.col >> 4], hex[w.col & 15], hex[w.ch >> 4],
                                     hex[w.ch & 15]};
             out.append(digits, 4);
@@ -58,13 +60,15 @@ inline void dump_cells(std::string& out)
 // ends with the attributes reset, so that a newline at the bottom of the
 // screen does not fill the next line with the last cell's background. Without
 // colour, blanks at the end of a line carry nothing and are left off.
-inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
+template <class CellAt>
+void print_picture_of(int maxy, const CellAt& cell_at, std::string& out, pc::term::ColorMode mode,
+                      bool utf8)
 {
     const bool colour = mode != pc::term::ColorMode::none;
     // Making a sequence costs far more than copying one, and a picture uses
     // few attributes many times over.
     std::array<std::string, 256> sgr;
-    for (int line = 0; line <= MAXY && line < viewer::lines; ++line) {
+    for (int line = 0; line <= maxy && line < viewer::lines; ++line) {
         char ascii = ' ';
         auto glyph = [&](int column) {
             const byte ch = cell_at(line, column).ch;
@@ -95,6 +99,13 @@ inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
             out += "\x1b[0m";
         out += '\n';
     }
+}
+
+// The same of the virtual screen as the loader left it.
+inline void dump_cells(std::string& out) { dump_cells_of(MAXY, cell_at, out); }
+inline void print_picture(std::string& out, pc::term::ColorMode mode, bool utf8)
+{
+    print_picture_of(MAXY, cell_at, out, mode, utf8);
 }
 
 }  // namespace pakcat

@@ -90,19 +90,27 @@ const std::uint8_t* CellPainter::row(int y)
     return scaled_.data();
 }
 
-int picture_lines(bool first_screen_only)
+int picture_lines(int maxy, bool first_screen_only)
 {
-    if (first_screen_only || MAXY <= 25)
+    if (first_screen_only || maxy <= 25)
         return viewer::page_rows;
-    return MAXY < viewer::lines ? MAXY + 1 : viewer::lines;
+    return maxy < viewer::lines ? maxy + 1 : viewer::lines;
 }
+
+int picture_lines(bool first_screen_only) { return picture_lines(MAXY, first_screen_only); }
 
 Word screen_cell(int line, int x) { return cell_at(line, x); }
 
 std::string write_screen_png(const std::string& path, const PictureStyle& style,
                              bool first_screen_only)
 {
-    CellPainter painter(style, viewer::columns, picture_lines(first_screen_only), screen_cell);
+    return write_cells_png(path, style, picture_lines(first_screen_only), screen_cell);
+}
+
+std::string write_cells_png(const std::string& path, const PictureStyle& style, int lines,
+                            const CellSource& cells)
+{
+    CellPainter painter(style, viewer::columns, lines, cells);
     PngFormat format;
     format.width = painter.width();
     format.height = painter.height();
@@ -118,6 +126,7 @@ bool names_folder(const std::string& out)
 
 int run_png(const PngRun& run, const std::vector<const char*>& files,
             const std::function<std::string(const char*)>& load,
+            const std::function<std::string(const std::string&)>& write,
             const std::function<void(std::string_view, std::string_view)>& report)
 {
     const bool folder = names_folder(run.out);
@@ -143,7 +152,7 @@ int run_png(const PngRun& run, const std::vector<const char*>& files,
             status = 1;
             continue;
         }
-        const std::string why = write_screen_png(target, run.style, run.first_screen_only);
+        const std::string why = write(target);
         if (!why.empty()) {
             report(target == "-" ? "standard output" : target, why);
             status = 1;

@@ -50,6 +50,7 @@ private:
 // the display shows over a whole scroll (lines 0-24 while MAXY is 25 or less,
 // 0 to MAXY beyond), or the first screen alone.
 int picture_lines(bool first_screen_only);
+int picture_lines(int maxy, bool first_screen_only);
 
 // The cells of SCREEN as loaded, for a CellPainter.
 Word screen_cell(int line, int x);
@@ -57,6 +58,9 @@ Word screen_cell(int line, int x);
 // Writes SCREEN's picture to path. Empty on success, else why not.
 std::string write_screen_png(const std::string& path, const PictureStyle& style,
                              bool first_screen_only);
+// The same of 80 cells by `lines` from cells.
+std::string write_cells_png(const std::string& path, const PictureStyle& style, int lines,
+                            const CellSource& cells);
 
 // pakcat's --png/--png-screen=OUT over all its FILEs: each loaded and written,
 // a FILE that cannot be read or an OUT that cannot be written named through
@@ -68,10 +72,12 @@ struct PngRun {
     bool first_screen_only = false;
     PictureStyle style;
 };
-// load(name) loads a FILE ("-": standard input) into SCREEN: empty, or why
-// it could not. report(name, why) is given names as they were given.
+// load(name) reads a FILE ("-": standard input): empty, or why it could
+// not; write(path) writes the picture of the FILE last read. report(name,
+// why) is given names as they were given.
 int run_png(const PngRun& run, const std::vector<const char*>& files,
             const std::function<std::string(const char* name)>& load,
+            const std::function<std::string(const std::string& path)>& write,
             const std::function<void(std::string_view name, std::string_view why)>& report);
 
 // Whether OUT names a folder for the pictures.

@@ -8,12 +8,14 @@
 // Environment: PAKSHOW_PAGE (the page folder), PAKSHOW_PACK (the pack it was
 // built for), PAKSHOW_GLYPH_TABLE (the glyph table's source in the build tree),
 // PAKGEN and PAKCAT (the native tools, for the catalogue and the pictures'
-// cells), PAKSHOW_SERVE (http or file), PAKSHOW_CHROMIUM (optional).
+// cells), PAKSHOW_SERVE (http or file), PAKSHOW_DEMO_PACK (ON when the pack
+// is the demo pack), PAKSHOW_CHROMIUM (optional).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -105,6 +107,10 @@ function describe(d, cells) {
 const visiblyBlinking = (cells) =>
   cells.filter(([ch, attr]) => attr & 0x80 && !cellPixels(ch, attr, true).every((v, i) => v === cellPixels(ch, attr, false)[i])).length;
 
+// pakcat reads a file as the pack's loader does with --dos where it reads
+// art otherwise by default.
+const PAKCAT_LOADER = execFileSync(env("PAKCAT"), ["--help"]).toString().includes("--dos") ? ["--dos"] : [];
+
 const MENU_IMAGE = fs.readFileSync(path.join(PACK, "MENU.BIN")).subarray(0, 4000);
 
 // (name, author, description, file) as PC bytes, the rows pakgen makes.
@@ -130,7 +136,7 @@ function menuCells(num) {
 
 // A picture's 250 lines of [ch, attr], and its MAXY, as the loader makes them.
 function pictureLines(entry) {
-  const out = execFileSync(env("PAKCAT"), ["--cells", path.join(PACK, CATALOGUE[entry][3].toString("latin1"))])
+  const out = execFileSync(env("PAKCAT"), [...PAKCAT_LOADER, "--cells", path.join(PACK, CATALOGUE[entry][3].toString("latin1"))])
     .toString("ascii").split("\n");
   const maxy = parseInt(out[0].split(" ")[1], 10);
   const lines = out.slice(1, 251).map((l) => {
@@ -155,6 +161,29 @@ function shownTop(px, pic) {
   }
   return -1;
 }
+
+// The pack's tallest picture, and its short picture with the most blinking
+// cells.
+function tallest() {
+  let entry = 0, pic = pictureLines(0);
+  for (let i = 1; i < CATALOGUE.length; ++i) {
+    const p = pictureLines(i);
+    if (p.maxy > pic.maxy) [entry, pic] = [i, p];
+  }
+  assert.ok(pic.maxy > 100, "the pack has a tall picture");
+  return { entry, pic };
+}
+function shortBlinking() {
+  let entry = -1, pic = null, most = 0;
+  for (let i = 0; i < CATALOGUE.length; ++i) {
+    const p = pictureLines(i);
+    const blinking = p.lines.slice(0, ROWS).flat().filter(([, a]) => a & 0x80).length;
+    if (p.maxy < ROWS && blinking > most) [entry, pic, most] = [i, p, blinking];
+  }
+  assert.ok(entry >= 0, "the pack has a short picture that blinks");
+  return { entry, pic };
+}
+const fileOf = (entry) => CATALOGUE[entry][3].toString("latin1");
 
 // ---- the browser -----------------------------------------------------------
 
@@ -191,18 +220,27 @@ after(async () => {
   if (server) server.close();
 });
 
-// A fresh tab on the page, its canvas readable as palette indices.
-async function open({ width = 1000, height = 600, scale = 1, touch = false } = {}) {
+// A fresh tab on the page, its canvas readable as palette indices; the
+// page's timer callbacks, each a wake-up, counted in window.__wakes.
+async function open({ width = 1000, height = 600, scale = 1, touch = false, mobile = false, hash = "", media = [] } = {}) {
   const page = await browser.newPage();
   const requests = [];
   page.on("request", (r) => requests.push(r.url()));
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: mobile });
+  if (media.length) await page.emulateMediaFeatures(media);
   await page.evaluateOnNewDocument((palette) => {
     window.__palette = new Map(palette.map((c, i) => [c, i]));
+    window.__wakes = 0;
+    // The media queries the page made, for a test to tell one it changed.
+    window.__queries = [];
+    const query = window.matchMedia.bind(window);
+    window.matchMedia = (q) => { const m = query(q); window.__queries.push(m); return m; };
+    const later = window.setTimeout;
+    window.setTimeout = (fn, ms, ...args) => later(() => { ++window.__wakes; fn(...args); }, ms);
   }, PALETTE);
-  await page.goto(url, { waitUntil: "load" });
+  await page.goto(url + hash, { waitUntil: "load" });
   page.requests = requests;
   page.errors = errors;
   return page;
@@ -240,7 +278,10 @@ async function until(page, cells, what, timeout = 5000) {
     const l = await look(page);
     const d = differences(l.px, cells);
     if (d.bad.length === 0) return l;
-    if (Date.now() - t0 > timeout) assert.fail(`${what}: ${d.bad.length} cells differ: ${describe(d, cells)}`);
+    if (Date.now() - t0 > timeout) {
+      const sel = await page.evaluate(() => window.pakshowPage.selected);
+      assert.fail(`${what}: ${d.bad.length} cells differ (the page sees entry ${sel} selected): ${describe(d, cells)}`);
+    }
     await new Promise((ok) => setTimeout(ok, 5));
   }
 }
@@ -295,29 +336,67 @@ test("keys walk the list and the fields follow", async () => {
   await page.close();
 });
 
-test("the program's keys are the page's; the browser keeps its own", async () => {
+// Presses keys (held in order, let go in reverse) and says whether the
+// page's handler kept the browser from acting on the last keydown.
+async function taken(page, keys) {
+  await page.evaluate(() => {
+    if (!window.__kept) window.addEventListener("keydown", (e) => window.__kept.push([e.key, e.defaultPrevented]));
+    window.__kept = [];
+  });
+  for (const k of keys) await page.keyboard.down(k);
+  for (const k of [...keys].reverse()) await page.keyboard.up(k);
+  const kept = await page.evaluate(() => window.__kept);
+  assert.ok(kept.length, `${keys.join("+")}: a keydown`);
+  return kept[kept.length - 1][1];
+}
+
+test("the page takes only the keys the program acts on, and none with Ctrl, Alt or Meta", async () => {
   const page = await open();
   await until(page, menuCells(0), "first screen");
-  // Seen after the page's own handler: whether it kept the browser from
-  // acting on the key.
-  await page.evaluate(() => {
-    window.__kept = [];
-    window.addEventListener("keydown", (e) => window.__kept.push([e.key, e.defaultPrevented]));
-  });
-  // (keys held and pressed, whether the page takes it from the browser)
-  const cases = [[["ArrowDown"], true], [["Tab"], true], [["F1"], true], [["Alt", "KeyX"], true],
-                 [["F12"], false], [["F11"], false], [["Control", "KeyR"], false], [["Meta", "KeyC"], false],
-                 [["Control", "ArrowUp"], false]];
-  for (const [keys, taken] of cases) {
-    await page.evaluate(() => { window.__kept.length = 0; });
-    for (const k of keys) await page.keyboard.down(k);
-    for (const k of [...keys].reverse()) await page.keyboard.up(k);
-    const kept = await page.evaluate(() => window.__kept);
-    const last = kept[kept.length - 1];
-    assert.ok(last, `${keys.join("+")}: a keydown`);
-    assert.equal(last[1], taken, `${keys.join("+")} ${taken ? "taken by the page" : "left to the browser"}`);
-  }
+  await page.keyboard.press("ArrowDown");
+  await until(page, menuCells(1), "entry 1");
+  // In the menu: (keys held and pressed, taken by the page). The browser's
+  // own (Tab, F1 help, F3 find, F6 and Alt+D the address bar, F7 caret
+  // browsing, F10, Shift+F10, Alt+F and Alt+E its menus) and keys the menu
+  // ignores stay the browser's; the typed letters the menu reads as cursor
+  // keys' codes are the page's.
+  const menu = [
+    [["F1"], false], [["F3"], false], [["F6"], false], [["Alt", "KeyD"], false], [["F7"], false],
+    [["F10"], false], [["Shift", "F10"], false], [["Alt", "KeyF"], false], [["Alt", "KeyE"], false],
+    [["Space"], false], [["Backspace"], false], [["Slash"], false], [["Quote"], false], [["KeyA"], false],
+    [["KeyP"], false], [["F12"], false], [["F11"], false], [["Control", "KeyR"], false], [["Meta", "KeyC"], false],
+    [["Control", "ArrowUp"], false], [["Alt", "ArrowDown"], false], [["Alt", "KeyX"], false],
+    [["Shift", "KeyH"], true], [["ArrowUp"], true], [["ArrowDown"], true], [["PageDown"], true], [["PageUp"], true],
+    [["End"], true], [["Home"], true],
+  ];
+  for (const [keys, want] of menu) assert.equal(await taken(page, keys), want, `menu: ${keys.join("+")}`);
   assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("Tab leaves the screen, which shows when it has the focus", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  // The ring: drawn around the screen, just outside it.
+  const focus = () => page.evaluate(() => {
+    const c = document.getElementById("screen").getBoundingClientRect();
+    const ring = document.getElementById("ring");
+    const r = ring.getBoundingClientRect();
+    const shown = !ring.hidden && getComputedStyle(ring).borderTopStyle === "solid" && r.width > 0;
+    return { on: document.activeElement === document.getElementById("screen"),
+             ring: shown && r.left <= c.left && r.right >= c.right && r.top < c.top && r.bottom > c.bottom };
+  });
+  assert.deepEqual(await focus(), { on: true, ring: true }, "the screen has the focus at the start, and shows it");
+  assert.equal(await taken(page, ["Tab"]), false, "Tab is the browser's");
+  const after = await focus();
+  assert.equal(after.on, false, "Tab moved the focus on");
+  assert.equal(after.ring, false, "no ring off the screen");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+  assert.equal((await focus()).on, true, "Shift+Tab comes back");
+  await page.keyboard.press("ArrowDown");
+  await until(page, menuCells(1), "keys work again");
   await page.close();
 });
 
@@ -400,6 +479,12 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   }
   assert.deepEqual([...phases].sort(), [false, true], "seen lit and hidden");
 
+  // Any key ends a picture, but the keys that work the browser stay its.
+  for (const keys of [["F1"], ["F3"], ["F6"], ["F7"], ["F10"], ["Alt", "KeyD"], ["Alt", "KeyF"], ["Control", "KeyF"], ["Shift", "Tab"]])
+    assert.equal(await taken(page, keys), false, `in a picture: ${keys.join("+")}`);
+  await page.focus("#screen");
+  await until(page, windowCells(pic, 0), "still the picture");
+
   // Then, with nothing looking (a look holds the page up a little): the
   // only cells ever redrawn are the blinking ones, at each turn of the phase.
   const quiet = (await look(page)).frames;
@@ -415,6 +500,8 @@ test("a short picture stands still, and its blinking cells blink at the PC's rat
   assert.ok(Math.abs(phase - BLINK_PHASE_MS) < BLINK_PHASE_MS * 0.02, `${phase} ms a phase`);
   // Each turn on time, give or take a busy moment, none missed or doubled.
   assert.ok(gaps.every((g) => Math.abs(g - BLINK_PHASE_MS) < 60), `phases ${gaps.map((g) => g.toFixed(0))}`);
+  assert.equal(await taken(page, ["Space"]), true, "Space ends the picture");
+  await until(page, menuCells(entry), "the menu again");
   await page.close();
 });
 
@@ -427,12 +514,16 @@ test("a menu waiting for a key runs nothing but its blink", async () => {
   const n = (await look(page)).frames;
   const t = (ms) => ms.metrics.find((x) => x.name === "TaskDuration").value;
   const busyA = t(await cdp.send("Performance.getMetrics"));
+  const wakesA = await page.evaluate(() => window.__wakes);
   await sleep(2000);
+  const wakesB = await page.evaluate(() => window.__wakes);
   const busyB = t(await cdp.send("Performance.getMetrics"));
   const log = await frames(page, n);
-  figure(`menu idle: ${((busyB - busyA) * 1000).toFixed(1)} ms of tasks in 2 s, ${log.length} frames`);
+  figure(`menu idle: ${((busyB - busyA) * 1000).toFixed(1)} ms of tasks in 2 s, ${log.length} frames, ${wakesB - wakesA} wake-ups`);
   if (blinking === 0) assert.equal(log.length, 0);
   else assert.ok(log.length <= 2000 / BLINK_PHASE_MS + 1 && log.every((f) => f.cells === blinking));
+  // Woken only for the blink's turns, each of which redraws.
+  assert.ok(wakesB - wakesA <= log.length + 1, `${wakesB - wakesA} wake-ups for ${log.length} redraws`);
   assert.ok(busyB - busyA < 0.1, "well under 5 % of the time busy");
   await page.close();
 });
@@ -459,29 +550,158 @@ test("Esc ends the program; a key starts it again from power-on", async () => {
   await page.close();
 });
 
-test("touch: a swipe moves by one entry, a tap is Enter; a mouse click is no tap", async () => {
+// The middle of cell (col, row) in the page's coordinates.
+async function cellPoint(page, col, row) {
+  const r = await page.$eval("#screen", (c) => { const b = c.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+  return [r[0] + (col + 0.5) * r[2] / COLS, r[1] + (row + 0.5) * r[3] / ROWS];
+}
+
+test("the mouse: a click selects an entry, opens the selected one; a double-click opens; the wheel moves", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  const click = async (col, row, count = 1) => page.mouse.click(...(await cellPoint(page, col, row)), { count });
+  // (column, row of the list clicked, entry selected after it); rows beyond
+  // the list's ends and cells beside the list do nothing.
+  const steps = [[10, 18, 2], [8, 14, 0], [12, 19, 3], [15, 20, 7], [10, 12, 3], [5, 18, 3], [19, 18, 3],
+                 [10, 9, 3]];
+  for (const [col, row, want] of steps) {
+    await click(col, row);
+    await until(page, menuCells(want), `a click on (${col}, ${row})`);
+  }
+  await page.keyboard.press("Home");
+  await until(page, menuCells(0), "Home");
+  await click(10, 13);
+  await sleep(300);
+  await until(page, menuCells(0), "a blank row above the first entry does nothing", 100);
+  // The selected row opens; a click in the picture ends it.
+  await click(10, 16);
+  await until(page, windowCells(pictureLines(0), 0), "the selected entry opened");
+  await click(40, 5);
+  await until(page, menuCells(0), "a click ends the picture");
+  // A double-click on another entry selects and opens it, once.
+  await click(10, 18, 2);
+  await until(page, windowCells(pictureLines(2), 0), "a double-click opens entry 2");
+  await sleep(300);
+  assert.equal(await page.evaluate(() => window.pakshowPage.moment), 1, "and it stays open");
+  await click(40, 5, 2);
+  await until(page, menuCells(2), "a double-click in a picture ends it, once");
+  await sleep(300);
+  await until(page, menuCells(2), "the menu stays", 100);
+  // The wheel: a notch an entry.
+  const [x, y] = await cellPoint(page, 40, 12);
+  await page.mouse.move(x, y);
+  for (const [dy, want] of [[100, 3], [100, 4], [-300, 1], [1000, 11]]) {
+    await page.mouse.wheel({ deltaY: dy });
+    await until(page, menuCells(want), `wheel ${dy}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the wheel and a finger move a picture by hand; it then stays where it was left", async () => {
   const page = await open({ width: 800, height: 500, touch: true });
   await until(page, menuCells(0), "first screen");
-  const swipe = async (y0, y1) => {
-    await page.touchscreen.touchStart(400, y0);
-    for (let k = 1; k <= 4; ++k) await page.touchscreen.touchMove(400, y0 + (y1 - y0) * k / 4);
+  const { entry, pic } = tallest();
+  for (let i = 0; i < entry; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const [x, y] = await cellPoint(page, 40, 12);
+  await page.mouse.move(x, y);
+  await page.mouse.wheel({ deltaY: 100 });
+  await sleep(100);
+  const top = shownTop((await look(page)).px, pic);
+  assert.ok(top >= 3, `moved on by hand: ${top}`);
+  await sleep(500);
+  assert.equal(shownTop((await look(page)).px, pic), top, "held there");
+  await page.mouse.wheel({ deltaY: -100 });
+  await until(page, windowCells(pic, top - 3), "three lines back");
+  // A finger up five rows moves the picture on five lines.
+  const rowPx = (await cellPoint(page, 0, 1))[1] - (await cellPoint(page, 0, 0))[1];
+  await page.touchscreen.touchStart(x, y);
+  for (let k = 1; k <= 10; ++k) { await page.touchscreen.touchMove(x, y - k * rowPx / 2 - 1); await sleep(30); }
+  await page.touchscreen.touchEnd();
+  await until(page, windowCells(pic, top + 2), "a finger moves it");
+  await page.keyboard.press("Escape");
+  await until(page, menuCells(entry), "a key ends it");
+  await page.close();
+});
+
+test("touch: the list follows the finger, a flick pages, the key bar has the keys a phone lacks", async () => {
+  const page = await open({ width: 800, height: 500, touch: true });
+  await until(page, menuCells(0), "first screen");
+  const [x, y] = await cellPoint(page, 40, 12);
+  const rowPx = (await cellPoint(page, 0, 1))[1] - (await cellPoint(page, 0, 0))[1];
+  // A slow swipe of `rows` screen rows (up: positive).
+  const swipe = async (rows) => {
+    await page.touchscreen.touchStart(x, y);
+    const steps = Math.max(4, Math.abs(rows) * 2);
+    for (let k = 1; k <= steps; ++k) {
+      await page.touchscreen.touchMove(x, y - (rows * rowPx + Math.sign(rows) * 2) * k / steps);
+      await sleep(40);
+    }
+    await sleep(150);
     await page.touchscreen.touchEnd();
   };
-  await swipe(150, 300);
-  await until(page, menuCells(1), "a swipe down: Down");
-  await swipe(300, 150);
-  await until(page, menuCells(0), "a swipe up: Up");
-  await swipe(150, 300);
-  await swipe(150, 300);
-  await until(page, menuCells(2), "one entry a swipe");
-  await page.mouse.click(400, 250);
-  await sleep(300);
-  await until(page, menuCells(2), "a click changes nothing", 100);
-  await page.touchscreen.tap(400, 250);
-  const pic = pictureLines(2);
-  await until(page, windowCells(pic, 0), "a tap opens the entry");
-  await page.touchscreen.tap(400, 250);
+  // (swipe in rows, entry after it): up is on to the next entries.
+  for (const [rows, want] of [[1, 1], [3, 4], [-1, 3], [-5, 0]]) {
+    await swipe(rows);
+    await until(page, menuCells(want), `a swipe of ${rows} rows`);
+  }
+  // A quick flick up pages on.
+  await page.touchscreen.touchStart(x, y + 2 * rowPx);
+  await page.touchscreen.touchMove(x, y - 0.5 * rowPx);
+  await page.touchscreen.touchEnd();
+  await until(page, menuCells(11), "a flick: two rows, then Page Down");
+  // The key bar, for the keys a phone has not got.
+  const bar = await page.$$eval("#keys button", (bs) => bs.map((b) => [b.textContent, b.getBoundingClientRect().width > 0]));
+  assert.deepEqual(bar.map(([t]) => t), ["PgUp", "PgDn", "Home", "End", "Esc"]);
+  assert.ok(bar.every(([, shown]) => shown), "shown on a touch screen");
+  for (const [name, want] of [["PgDn", 20], ["PgUp", 11], ["End", 26], ["Home", 0]]) {
+    const b = (await page.$$("#keys button"))[bar.findIndex(([t]) => t === name)];
+    await b.tap();
+    await until(page, menuCells(want), `the key bar's ${name}`);
+  }
+  // A tap on an entry selects it, on the selected one opens it; a tap ends
+  // a picture; a tap off the list is Enter; a mouse click is no tap.
+  await page.touchscreen.tap(...(await cellPoint(page, 10, 18)));
+  await until(page, menuCells(2), "a tap on an entry");
+  await page.touchscreen.tap(...(await cellPoint(page, 10, 16)));
+  await until(page, windowCells(pictureLines(2), 0), "a tap on the selected entry opens it");
+  await page.touchscreen.tap(x, y);
   await until(page, menuCells(2), "a tap ends the picture");
+  await page.mouse.click(x, y);
+  await sleep(300);
+  await until(page, menuCells(2), "a click off the list changes nothing", 100);
+  await page.touchscreen.tap(x, y);
+  await until(page, windowCells(pictureLines(2), 0), "a tap off the list opens the entry");
+  await page.touchscreen.tap(x, y);
+  await until(page, menuCells(2), "and ends it");
+  const esc = (await page.$$("#keys button"))[4];
+  await esc.tap();
+  await until(page, Array(COLS * ROWS).fill([0x20, 0x07]), "the key bar's Esc ends the program");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a phone: pinch zoom works, and upright the screen has at most a line of black above and below it", async () => {
+  const page = await open({ width: 390, height: 844, scale: 3, touch: true, mobile: true });
+  await until(page, menuCells(0), "first screen");
+  const r = await page.evaluate(() => {
+    const c = document.getElementById("screen").getBoundingClientRect();
+    const p = document.getElementById("panel").getBoundingClientRect();
+    return { top: c.top, bottom: c.bottom, h: c.height, below: p.top };
+  });
+  const line = r.h / ROWS;
+  assert.ok(r.top <= line, `black above: ${r.top} px`);
+  assert.ok(r.below - r.bottom >= 0 && r.below - r.bottom <= line, `black below: ${r.below - r.bottom} px`);
+  // Two fingers are the browser's. (Headless chromium synthesizes a pinch
+  // of fingers without zooming even a bare page; the platform's own pinch
+  // gesture goes through the same zoom.)
+  assert.equal(await page.$eval("body", (b) => getComputedStyle(b).touchAction), "pinch-zoom");
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Input.synthesizePinchGesture", { x: 195, y: 150, scaleFactor: 2, relativeSpeed: 800 });
+  const zoom = await page.evaluate(() => window.visualViewport.scale);
+  assert.ok(zoom > 1.5, `zoomed to ${zoom}`);
   await page.close();
 });
 
@@ -502,14 +722,16 @@ test("the screen takes the largest whole scale that fits, centred; a fraction on
     await sleep(50);
     const r = await page.evaluate(() => {
       const c = document.getElementById("screen").getBoundingClientRect();
-      const note = document.getElementById("note").getBoundingClientRect();
+      // The page's text below the screen: the panel, whose top is the room's
+      // bottom unless the screen stands upright at the top.
+      const note = document.getElementById("panel").getBoundingClientRect();
       return { x: c.x, y: c.y, w: c.width, h: c.height, pageWidth: innerWidth, smooth: document.getElementById("screen").classList.contains("smooth"),
-               noteTop: note.top };
+               noteTop: note.top, noteHeight: note.height };
     });
     assert.equal(r.pageWidth, w, `${w}x${h}@${dpr}: the page keeps the window's width`);
     const dots = (r.w * dpr) / W;
-    // A fraction: as large as fits beside the attribution line.
-    if (want === null) want = Math.min(w / W, r.noteTop / H) * dpr;
+    // A fraction: as large as fits above the page's text.
+    if (want === null) want = Math.min(w / W, (h - r.noteHeight) / H) * dpr;
     assert.ok(Math.abs(dots - want) < 0.01, `${w}x${h}@${dpr}: ${dots} device pixels a dot, want ${want}`);
     assert.ok(Math.abs((r.h * dpr) / H - dots) < 0.01, "square dots");
     assert.equal(r.smooth, smooth, `${w}x${h}@${dpr} smoothed`);
@@ -521,8 +743,13 @@ test("the screen takes the largest whole scale that fits, centred; a fraction on
 
 test("the page's title, the glyphs' attribution, and a word for browsers without script", async () => {
   const page = await open();
+  // Read from the pack: the demo pack's first entry, its logo, and the words
+  // on its menu.
+  await page.waitForFunction(() => document.title !== "pack");
   const title = await page.title();
-  assert.equal(title, path.basename(PACK));
+  if (process.env.PAKSHOW_DEMO_PACK === "ON")
+    assert.equal(title, "Lantern - art pack number one");
+  else assert.ok(title.length > 0);
   await page.waitForFunction(() => document.getElementById("note").textContent.length > 0);
   const note = await page.$eval("#note", (e) => e.textContent);
   assert.match(note, /VileR/);
@@ -536,4 +763,209 @@ test("the page's title, the glyphs' attribution, and a word for browsers without
   assert.match(said, /JavaScript/);
   assert.match(said, /WebAssembly/);
   await bare.close();
+});
+
+test("reduced motion: the blink stands lit, a picture waits at its top, until motion is asked for", async () => {
+  const page = await open({ media: [{ name: "prefers-reduced-motion", value: "reduce" }] });
+  const l = await until(page, menuCells(0), "first screen");
+  assert.equal(differences(l.px, menuCells(0)).lit, true, "drawn lit");
+  const n = (await look(page)).frames;
+  await sleep(1000);
+  const still = await look(page);
+  assert.equal(still.frames, n, "no redraw for the blink");
+  if (visiblyBlinking(menuCells(0)) > 0) assert.equal(differences(still.px, menuCells(0)).lit, true, "still lit");
+  const button = await page.$eval("#motion", (b) => [b.hidden, b.textContent]);
+  assert.deepEqual(button, [false, "Motion: off (M)"], "the key that asks for motion is shown");
+
+  const { entry, pic } = tallest();
+  for (let i = 0; i < entry; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await until(page, windowCells(pic, 0), "the picture at its top");
+  await sleep(800);
+  assert.equal(shownTop((await look(page)).px, pic), 0, "waiting at its top");
+  await page.keyboard.press("KeyM");
+  await sleep(800);
+  const moving = shownTop((await look(page)).px, pic);
+  assert.ok(moving > 5, `motion asked for: the picture scrolls (${moving})`);
+  assert.equal(await page.$eval("#motion", (b) => b.textContent), "Motion: on (M)");
+  await page.keyboard.press("ArrowDown");
+  await until(page, menuCells(entry + 1), "M did not end the picture; Down does");
+  if (visiblyBlinking(menuCells(entry + 1)) > 0) {
+    const m = (await look(page)).frames;
+    await sleep(700);
+    assert.ok((await frames(page, m)).some((f) => f.blink), "and the blink turns again");
+  }
+  await page.close();
+});
+
+test("a change of the device pixel ratio alone fits the screen again", async () => {
+  const page = await open({ width: 1000, height: 600, scale: 1 });
+  await until(page, menuCells(0), "first screen");
+  const size = () => page.evaluate(() => {
+    const c = document.getElementById("screen");
+    return { w: c.getBoundingClientRect().width, smooth: c.classList.contains("smooth"), dpr: devicePixelRatio,
+             room: document.documentElement.clientHeight - document.getElementById("panel").offsetHeight };
+  });
+  assert.deepEqual((await size()).w, 720);
+  // The window moved to a screen of 1.25 device pixels a CSS pixel: no
+  // resize, and one device pixel a dot is less than a CSS pixel. Headless
+  // chromium changes the ratio without telling the page's media queries
+  // (or its resize observers), so the test gives the page the notice a
+  // browser on a desktop gives: a change of its resolution query.
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Emulation.setDeviceMetricsOverride", { width: 1000, height: 600, deviceScaleFactor: 1.25, mobile: false });
+  await page.waitForFunction(() => devicePixelRatio === 1.25);
+  await sleep(100);
+  assert.equal((await size()).w, 720, "not fitted before the notice");
+  const told = await page.evaluate(() => {
+    const q = window.__queries.filter((m) => /resolution: 1dppx/.test(m.media));
+    q.forEach((m) => m.dispatchEvent(new Event("change")));
+    return q.length;
+  });
+  assert.ok(told > 0, "the page watches its resolution");
+  await sleep(100);
+  const s = await size();
+  const want = Math.min(1000 / W, s.room / H) * W;
+  assert.ok(Math.abs(s.w - want) < 0.5, `${s.w} CSS pixels wide, want ${want}`);
+  assert.equal(s.smooth, true);
+  await page.close();
+});
+
+test("no request for an icon: the page has its own", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  await sleep(500);
+  assert.deepEqual(page.requests.filter((u) => /favicon/.test(u)), []);
+  const icon = await page.$eval("link[rel=icon]", (l) => l.href);
+  assert.match(icon, /^data:/);
+  await page.close();
+});
+
+// The page's text about the selection, and its address.
+const said = (page) => page.evaluate(() => ({ info: document.getElementById("info").textContent, hash: location.hash,
+                                              label: document.getElementById("screen").getAttribute("aria-label"),
+                                              live: document.getElementById("info").getAttribute("aria-live") }));
+const sauceOf = (entry) => JSON.parse(execFileSync(env("PAKCAT"), ["--info=json", path.join(PACK, fileOf(entry))]).toString())[0];
+const field = (entry, k) => CATALOGUE[entry][k].toString("latin1").trim();
+
+test("the selection as text, in a live region, with its SAUCE; a picture's rows as text", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  for (const [key, entry] of [[null, 0], ["ArrowDown", 1], ["End", 26], ["PageUp", 17], ["Home", 0], ["ArrowDown", 1], ["ArrowDown", 2]]) {
+    if (key) await page.keyboard.press(key);
+    await until(page, menuCells(entry), `entry ${entry}`);
+    await page.waitForFunction((n) => window.pakshowPage.selected === n, {}, entry);
+    const s = await said(page);
+    assert.equal(s.live, "polite");
+    for (const k of [0, 1, 2]) assert.ok(s.info.includes(field(entry, k)), `entry ${entry}: "${field(entry, k)}" in "${s.info}"`);
+    const sauce = sauceOf(entry);
+    if (sauce.sauce === "ok")
+      for (const k of ["title", "author", "group", "date"]) if (sauce[k]) assert.ok(s.info.includes(sauce[k]), `entry ${entry}'s SAUCE ${k} "${sauce[k]}" in "${s.info}"`);
+    assert.ok(s.label.includes(field(entry, 0)), `the screen's label names the selection: ${s.label}`);
+  }
+  await page.keyboard.press("Enter");
+  const pic = pictureLines(2);
+  await until(page, windowCells(pic, 0), "entry 2's picture");
+  await page.waitForFunction(() => !document.getElementById("text").hidden);
+  const text = (await page.$eval("#text", (t) => t.textContent)).split("\n");
+  const lines = pic.maxy > ROWS ? Math.min(pic.maxy + 1, 250) : ROWS;
+  assert.equal(text.length, lines + 1, "a line of text a line of the picture");
+  for (let y = 0; y < lines; ++y) {
+    const chars = [...text[y]];
+    pic.lines[y].forEach(([ch], x) => {
+      if (ch > 0x20 && ch < 0x7f) assert.equal(chars[x], String.fromCharCode(ch), `line ${y}, column ${x}`);
+    });
+  }
+  assert.ok((await said(page)).label.includes(field(2, 0)), "the screen's label names the picture");
+  await page.keyboard.press("Escape");
+  await until(page, menuCells(2), "the menu");
+  assert.equal(await page.$eval("#text", (t) => t.hidden), true, "no picture text in the menu");
+  await page.close();
+});
+
+test("the address follows the selection and the picture; a link starts on a picture; Back returns to the menu", async () => {
+  const page = await open();
+  await until(page, menuCells(0), "first screen");
+  await page.waitForFunction((h) => location.hash === h, {}, "#menu/" + fileOf(0));
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  await until(page, menuCells(2), "entry 2");
+  await page.waitForFunction((h) => location.hash === h, {}, "#menu/" + fileOf(2));
+  await page.keyboard.press("Enter");
+  await until(page, windowCells(pictureLines(2), 0), "entry 2's picture");
+  await page.waitForFunction((h) => location.hash === h, {}, "#" + fileOf(2));
+  await page.goBack();
+  await until(page, menuCells(2), "Back: the menu");
+  await page.waitForFunction((h) => location.hash === h, {}, "#menu/" + fileOf(2));
+  await page.goForward();
+  await until(page, windowCells(pictureLines(2), 0), "Forward: the picture again");
+  // A key ends the picture and its step of the history with it.
+  const steps = await page.evaluate(() => history.length);
+  await page.keyboard.press("ArrowDown");
+  await until(page, menuCells(3), "Down ends it and moves on");
+  await page.waitForFunction((h) => location.hash === h, {}, "#menu/" + fileOf(3));
+  assert.equal(await page.evaluate(() => history.length), steps, "no new step");
+  await page.close();
+
+  // A link to a picture.
+  const { entry, pic } = tallest();
+  const linked = await open({ hash: "#" + fileOf(entry) });
+  const t0 = Date.now();
+  for (;;) {
+    if (shownTop((await look(linked)).px, pic) >= 0) break;
+    assert.ok(Date.now() - t0 < 5000, "the linked picture is shown");
+    await sleep(20);
+  }
+  assert.equal(await linked.evaluate(() => location.hash), "#" + fileOf(entry));
+  await linked.goBack();
+  await until(linked, menuCells(entry), "Back from a linked picture: the menu, on its entry");
+  await linked.close();
+  // A link to the menu with an entry selected; names in any case.
+  const menu = await open({ hash: "#menu/" + fileOf(4).toLowerCase() });
+  await until(menu, menuCells(4), "the menu on the linked entry");
+  await menu.close();
+});
+
+test("Save picture writes the whole picture as PNG, the pixels pakcat --png draws", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-save-"));
+  try {
+    const page = await open();
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+    await until(page, menuCells(0), "first screen");
+    assert.equal(await page.$eval("#save", (b) => b.disabled), true, "nothing to save in the menu");
+    const { entry, pic } = tallest();
+    for (let i = 0; i < entry; ++i) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => !document.getElementById("save").disabled);
+    await page.click("#save");
+    const saved = path.join(dir, fileOf(entry) + ".png");
+    const t0 = Date.now();
+    while (!fs.existsSync(saved)) {
+      assert.ok(Date.now() - t0 < 5000, `${saved} written`);
+      await sleep(50);
+    }
+    await sleep(200);
+    const want = path.join(dir, "pakcat.png");
+    execFileSync(env("PAKCAT"), [...PAKCAT_LOADER, `--png=${want}`, path.join(PACK, fileOf(entry))]);
+    // Both decoded by the browser, compared pixel for pixel.
+    const same = await page.evaluate(async (a, b) => {
+      const pixels = async (b64) => {
+        const img = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
+        const c = new OffscreenCanvas(img.width, img.height);
+        const x = c.getContext("2d");
+        x.drawImage(img, 0, 0);
+        return { w: img.width, h: img.height, d: x.getImageData(0, 0, img.width, img.height).data };
+      };
+      const [p, q] = [await pixels(a), await pixels(b)];
+      if (p.w !== q.w || p.h !== q.h) return `${p.w}x${p.h}, not ${q.w}x${q.h}`;
+      for (let i = 0; i < p.d.length; ++i) if (p.d[i] !== q.d[i]) return `differs at pixel ${i >> 2}`;
+      return "same";
+    }, fs.readFileSync(saved).toString("base64"), fs.readFileSync(want).toString("base64"));
+    assert.equal(same, "same");
+    assert.ok(pic.maxy > ROWS);
+    await page.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

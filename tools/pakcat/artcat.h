@@ -1,0 +1,65 @@
+// pakcat over the art reading: a FILE's bytes read whole, and a picture of
+// any size, palette and font printed, dumped or drawn. The pack's loader's
+// own outputs (--dos) are in pakcat.h and picture.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "art/picture.h"
+#include "pc/backend.h"
+#include "pc/terminal/modes.h"
+#include "tools/pakcat/picture.h"
+
+namespace pakcat {
+
+// A FILE's bytes, found as the program's fopen finds it ("-" with from_stdin:
+// standard input, whatever it is). At most `max` bytes of data are wanted,
+// counted as the loader's text mode counts them (without CRs), so that the
+// pack's loader sees in them all it would see in the file; one more byte is
+// kept where there is more, so that the reader knows. False, with why, when
+// the FILE cannot be read.
+bool read_input(const char* name, bool from_stdin, std::uint64_t max, std::string& bytes,
+                std::string& why);
+
+// "CELLS width height" (and " ice" for bit 7 as a bright background, " rgb"
+// when cells name their own colours), then each line of the picture: every
+// cell as attribute and character in upper-case hex, and with rgb its
+// foreground and background as RRGGBB after them.
+void dump_art_cells(const art::Picture& p, std::string& out);
+
+// Every line of the picture for a terminal, as print_picture does the
+// virtual screen's: colours from the picture's palette (or the cells' own)
+// in the mode, bit 7 a bright background where the picture is iCE.
+void print_art(const art::Picture& p, pc::term::ColorMode mode, bool utf8, std::string& out);
+
+// The picture drawn as a VGA text screen draws it: its own font and palette
+// where it has them, a cell's 24-bit colours where it names them (then the
+// PNG is RGB, else a 16-colour palette image). first_screen_only: the first
+// 80 x 25 cells, as pakshow FILE first shows them.
+std::string write_art_png(const std::string& path, const art::Picture& p, const PictureStyle& style,
+                          bool first_screen_only);
+
+// ---- one FILE, read either way ----
+
+struct Reading {
+    bool dos = false;  // through the pack's own loader
+    art::Options options;
+};
+
+// A FILE as read: with the pack's loader, all 250 lines of its virtual
+// screen and its MAXY; else the art reading's picture (maxy -1).
+struct Read {
+    art::Picture picture;
+    int maxy = -1;
+};
+
+// Empty, or why the FILE could not be read. What the reading fell back from
+// is in r.picture.notes.
+std::string read_file(const Reading& how, const char* name, Read& r);
+void dump_cells(const Read& r, std::string& out);
+void print_read(const Read& r, pc::term::ColorMode mode, bool utf8, std::string& out);
+std::string write_read_png(const std::string& path, const Read& r, const PictureStyle& style,
+                           bool first_screen_only);
+
+}  // namespace pakcat
