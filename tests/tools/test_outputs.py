@@ -25,6 +25,7 @@ import tempfile
 import threading
 import time
 import unittest
+import zipfile
 
 PAKCAT = os.environ.get("PAKCAT", "pakcat")
 PAKGEN = os.environ.get("PAKGEN", "pakgen")
@@ -227,11 +228,20 @@ class OutputThatIsAnInput(unittest.TestCase):
             ("the name in another case", ["a.ans"], ["--png=a.ans", "A.ANS"], None, "'a.ans'"),
             ("standard input", ["a.ans"], ["--png=a.ans", "-"], "a.ans", "'a.ans'"),
             ("standard output", ["a.ans"], ["--png=-", "a.ans"], None, "standard output"),
+            ("an archive whose art it is", ["art.zip"], ["--png=art.zip", "art.zip"], None, "'art.zip'"),
         ]
+
+        def write(path):
+            if path.endswith(".zip"):
+                with zipfile.ZipFile(path, "w") as z:
+                    z.write(ART, "ART.ANS")
+            else:
+                shutil.copy(ART, path)
+
         for what, files, args, stdin, named in cases:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="output-input-") as d:
                 for spec in files:
-                    make(d, spec, lambda path: shutil.copy(ART, path))
+                    make(d, spec, write)
                 before = {n: os.stat(os.path.join(d, n)).st_mtime_ns for n in os.listdir(d)}
                 with open(os.path.join(d, stdin) if stdin else os.devnull, "rb") as inp, \
                         open(os.path.join(d, "a.ans") if what == "standard output" else os.devnull, "ab") as out:
@@ -241,8 +251,8 @@ class OutputThatIsAnInput(unittest.TestCase):
                 self.assertEqual(r.stderr.decode(), "pakcat: %s is also an input\n" % named)
                 after = {n: os.stat(os.path.join(d, n)).st_mtime_ns for n in os.listdir(d)}
                 self.assertEqual(after, before, "something was written")
-                with open(ART, "rb") as f, open(os.path.join(d, files[0]), "rb") as g:
-                    self.assertEqual(g.read(), f.read())
+                with open(os.path.join(d, files[0]), "rb") as g:
+                    self.assertFalse(g.read().startswith(b"\x89PNG"), "the input was replaced")
 
     def test_pakgen_output_and_depfile(self):
         # (what, the files to make, OUTPUT, DEPFILE)

@@ -50,12 +50,14 @@ std::string png_target(const PngRun& run, bool folder, std::string_view name)
     return run.out + (run.out.back() == '/' ? "" : "/") + base + ".png";
 }
 
-std::string output_is_input(const PngRun& run, const std::vector<const char*>& files)
+std::string output_is_input(const PngRun& run, const std::vector<const char*>& files,
+                            const std::vector<const char*>& given)
 {
     std::vector<outfile::Identity> inputs;
-    for (const char* name : files)
-        if (const auto id = input_identity(name))
-            inputs.push_back(*id);
+    for (const auto* list : {&given, &files})
+        for (const char* name : *list)
+            if (const auto id = input_identity(name))
+                inputs.push_back(*id);
     const bool folder = names_folder(run.out);
     for (const char* name : files) {
         const std::string target = png_target(run, folder, name);

@@ -16,9 +16,11 @@ namespace pakcat {
 // has no name to give its picture. folder: names_folder(OUT).
 std::string png_target(const PngRun& run, bool folder, std::string_view name);
 
-// The message that refuses the run when an output is one of the inputs
-// (by device and inode, links followed), as "'a.ans' is also an input";
-// empty when none is.
-std::string output_is_input(const PngRun& run, const std::vector<const char*>& files);
+// The message that refuses the run when the picture of one of files would
+// be written over one of inputs (by device and inode, links followed), as
+// "'a.ans' is also an input"; empty when none would. inputs are the FILEs
+// as given: an archive among them is an input as much as its members.
+std::string output_is_input(const PngRun& run, const std::vector<const char*>& files,
+                            const std::vector<const char*>& inputs);
 
 }  // namespace pakcat

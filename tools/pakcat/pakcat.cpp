@@ -334,11 +334,11 @@ std::string read_one(const Options& o, const char* name, pakcat::Read& read)
 }
 
 // Each FILE's picture written; a folder named with a final / is made when
-// it is not there yet.
-int write_pictures(const Options& o)
+// it is not there yet. given: the FILEs before their archives were opened.
+int write_pictures(const Options& o, const std::vector<const char*>& given)
 {
     const std::string& out = o.png_run.out;
-    if (const std::string why = pakcat::output_is_input(o.png_run, o.files); !why.empty()) {
+    if (const std::string why = pakcat::output_is_input(o.png_run, o.files, given); !why.empty()) {
         std::fprintf(stderr, "pakcat: %s\n", why.c_str());
         return 1;
     }
@@ -391,9 +391,10 @@ int main(int argc, char** argv)
             bad_usage("--sheet takes one pack: a folder or an archive");
         return pakcat::write_pack_sheet(o.png_run.out, o.files[0], o.png_run.style.font);
     }
+    const std::vector<const char*> given = o.files;
     const int archive_status = take_archives(o);
     if (o.output == Output::png || o.output == Output::png_screen)
-        return std::max(archive_status, write_pictures(o));
+        return std::max(archive_status, write_pictures(o, given));
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
