@@ -363,14 +363,11 @@ int take_archives(Options& o)
 {
     static std::vector<std::string> expanded;
     int status = 0;
-    expanded = packs::expand_archives(
-        o.files,
-        [&status](std::string_view name, std::string_view why) {
-            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
-                         static_cast<int>(why.size()), why.data());
+    expanded = packs::expand_archives(o.files, [&status](std::string_view lines, bool failed) {
+        std::fwrite(lines.data(), 1, lines.size(), stderr);
+        if (failed)
             status = 1;
-        },
-        [](std::string_view note) { std::fwrite(note.data(), 1, note.size(), stderr); });
+    });
     o.files.clear();
     for (const std::string& f : expanded)
         o.files.push_back(f.c_str());
