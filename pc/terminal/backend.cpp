@@ -891,9 +891,15 @@ void set_title(std::string_view text)
     while (len > 0 && len < text.size() && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80)
         --len;
     const std::string set = "\x1b]2;" + std::string(text.substr(0, len)) + "\x07";
-    QuietSignals quiet;
-    prepare(enter_bytes, enter_base + "\x1b[22;0t" + set);
-    prepare(leave_bytes, leave_base.substr(0, 1) + "\x1b[23;0t" + leave_base.substr(1));
+    const std::string enter = enter_base + "\x1b[22;0t" + set;
+    const std::string leave = leave_base.substr(0, 1) + "\x1b[23;0t" + leave_base.substr(1);
+    // A handler that gives the terminal back never meets them half made.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    prepare(enter_bytes, enter);
+    prepare(leave_bytes, leave);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
     title_set = true;
     if (entered)
         write_all(STDOUT_FILENO, (push + set).data(), push.size() + set.size());
