@@ -22,6 +22,7 @@
 #include "printable/printable.h"
 #include "tools/pakcat/artcat.h"
 #include "tools/pakcat/info.h"
+#include "tools/pakcat/outputs.h"
 #include "tools/pakcat/packsheet.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
@@ -352,10 +353,14 @@ std::string read_one(const Options& o, const char* name, pakcat::Read& read)
 }
 
 // Each FILE's picture written; a folder named with a final / is made when
-// it is not there yet.
-int write_pictures(const Options& o)
+// it is not there yet. given: the FILEs before their archives were opened.
+int write_pictures(const Options& o, const std::vector<const char*>& given)
 {
     const std::string& out = o.png_run.out;
+    if (const std::string why = pakcat::output_is_input(o.png_run, o.files, given); !why.empty()) {
+        std::fprintf(stderr, "pakcat: %s\n", why.c_str());
+        return 1;
+    }
     if (out.size() > 1 && out.back() == '/' && ::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
         std::fprintf(stderr, "pakcat: %s: %s\n", printable::outside(out).c_str(),
                      std::strerror(errno));
@@ -377,14 +382,11 @@ int take_archives(Options& o)
 {
     static std::vector<std::string> expanded;
     int status = 0;
-    expanded = packs::expand_archives(
-        o.files,
-        [&status](std::string_view name, std::string_view why) {
-            std::fprintf(stderr, "pakcat: %s: %.*s\n", printable::outside(name).c_str(),
-                         static_cast<int>(why.size()), why.data());
+    expanded = packs::expand_archives(o.files, [&status](std::string_view lines, bool failed) {
+        std::fwrite(lines.data(), 1, lines.size(), stderr);
+        if (failed)
             status = 1;
-        },
-        [](std::string_view note) { std::fwrite(note.data(), 1, note.size(), stderr); });
+    });
     o.files.clear();
     for (const std::string& f : expanded)
         o.files.push_back(f.c_str());
@@ -405,9 +407,10 @@ int main(int argc, char** argv)
             bad_usage("--sheet takes one pack: a folder or an archive");
         return pakcat::write_pack_sheet(o.png_run.out, o.files[0], o.png_run.style.font);
     }
+    const std::vector<const char*> given = o.files;
     const int archive_status = take_archives(o);
     if (o.output == Output::png || o.output == Output::png_screen)
-        return std::max(archive_status, write_pictures(o));
+        return std::max(archive_status, write_pictures(o, given));
     const pc::term::Modes modes = decide_modes(o.colour);
     if (!modes.warning.empty())
         std::fprintf(stderr, "pakcat: %s\n", modes.warning.c_str());
