@@ -677,6 +677,11 @@ private:
 TerminalBackend* instance = nullptr;
 bool atexit_done = false;
 
+// What enter_bytes and leave_bytes are made of, for a title to be added.
+std::string enter_base, leave_base;
+bool takes_titles = false;
+bool title_set = false;
+
 Backend* fail(const char* program_name, const std::string& why)
 {
     std::fprintf(stderr, "%s: %s\n", program_name, why.c_str());
@@ -836,8 +841,10 @@ Backend* start(const char* program_name, const Choices& choices)
     const bool utf8 = modes.glyphs == GlyphMode::utf8;
     const bool mouse = info.has_mouse || looks_mouse_capable(term);
 
-    std::string enter = info.enter_ca + info.hide_cursor;
-    prepare(enter_bytes, enter);
+    enter_base = info.enter_ca + info.hide_cursor;
+    prepare(enter_bytes, enter_base);
+    takes_titles = info.titles;
+    title_set = false;
 
     instance = new TerminalBackend(mode, utf8, mouse, info);
     // Default pen and scroll region (the renderer sets one to scroll), then
@@ -847,6 +854,7 @@ Backend* start(const char* program_name, const Choices& choices)
     // Without a screen of our own to leave (the Linux console), at least
     // the picture does not stay behind.
     leave += info.exit_ca.empty() ? std::string("\x1b[H\x1b[2J") : info.exit_ca;
+    leave_base = leave;
     prepare(leave_bytes, leave);
 
     sigset_t held;
@@ -869,6 +877,32 @@ void show_notice(std::string_view text)
 {
     if (instance != nullptr)
         instance->show_notice(text);
+}
+
+void set_title(std::string_view text)
+{
+    if (instance == nullptr || !takes_titles)
+        return;
+    // Pushed once; popped first thing on the way out, after the CAN.
+    const std::string push = title_set ? "" : "\x1b[22;0t";
+    // Short enough that the bytes prepared for a resume hold it whole; cut
+    // at a character.
+    std::size_t len = std::min<std::size_t>(text.size(), 200);
+    while (len > 0 && len < text.size() && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80)
+        --len;
+    const std::string set = "\x1b]2;" + std::string(text.substr(0, len)) + "\x07";
+    const std::string enter = enter_base + "\x1b[22;0t" + set;
+    const std::string leave = leave_base.substr(0, 1) + "\x1b[23;0t" + leave_base.substr(1);
+    // A handler that gives the terminal back never meets them half made.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    prepare(enter_bytes, enter);
+    prepare(leave_bytes, leave);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    title_set = true;
+    if (entered)
+        write_all(STDOUT_FILENO, (push + set).data(), push.size() + set.size());
 }
 
 void stop()
