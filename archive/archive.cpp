@@ -40,10 +40,14 @@ Handle reader()
     return a;
 }
 
+// The library's words, without the line end some of its messages carry.
 std::string error_of(struct archive* a)
 {
     const char* e = archive_error_string(a);
-    return e != nullptr ? printable::outside(e) : "cannot be read";
+    std::string text = e != nullptr ? e : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text.empty() ? "damaged where its first member should be" : printable::outside(text);
 }
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }

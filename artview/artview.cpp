@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "pc/backend.h"
 #include "pc/keyboard.h"
@@ -196,6 +197,49 @@ std::vector<std::string> sauce_lines(const art::Picture& picture, std::string_vi
     for (std::string& line : lines)
         line = cut(line, pc::screen_cols - 2);
     return lines;
+}
+
+bool parse_baud(std::string_view text, unsigned& baud)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+        return false;
+    const unsigned n = static_cast<unsigned>(std::stoul(std::string(text)));
+    if (n != 0 && (n < slowest_baud || n > fastest_baud))
+        return false;
+    baud = n;
+    return true;
+}
+
+void arrive(std::string_view bytes, std::string_view name, Reader read, unsigned baud)
+{
+    if (baud == 0)
+        return;
+    // Frames as often as the display's, or as each byte comes on a slower
+    // line.
+    constexpr std::uint64_t frame_ms = 25;
+    const std::uint64_t start = now_ms();
+    std::uint64_t drawn = ~std::uint64_t{0};
+    for (;;) {
+        const std::uint64_t count =
+            std::min<std::uint64_t>(arrived(now_ms() - start, baud), bytes.size());
+        if (count >= bytes.size())
+            return;
+        if (count != drawn) {
+            const art::Picture so_far = read(bytes.substr(0, count), name);
+            pc::set_blink(!so_far.ice);
+            pc::set_palette(so_far.palette);
+            draw_picture(so_far, std::max(0, so_far.height - rows_seen()), 0);
+            drawn = count;
+        }
+        const std::uint64_t next = start + arrival_ms(count + 1, baud);
+        const std::uint64_t now = now_ms();
+        pc::wait_ms(static_cast<unsigned>(
+            std::clamp<std::uint64_t>(next > now ? next - now : 1, 1, frame_ms)));
+        if (pc::key_waiting()) {
+            pc::read_key();
+            return;
+        }
+    }
 }
 
 Next show(const art::Picture& picture, std::string_view name, Settings& settings)

@@ -42,6 +42,37 @@ inline constexpr int pan_columns = 8;
 // palette are the picture's while it is shown and the power-on ones after.
 Next show(const art::Picture& picture, std::string_view name, Settings& settings);
 
+// ---- a serial line's speed ----
+
+// What --baud takes besides 0 (off): the slowest and fastest lines of the
+// BBS years. A byte is ten bits on the line (start, eight, stop).
+inline constexpr unsigned slowest_baud = 300;
+inline constexpr unsigned fastest_baud = 115200;
+inline constexpr unsigned bits_a_byte = 10;
+// "0" or a number of bits a second within those; false for anything else.
+bool parse_baud(std::string_view text, unsigned& baud);
+// When the byte that brings the count to `bytes` has arrived, in ms from
+// the first bit.
+inline std::uint64_t arrival_ms(std::uint64_t bytes, unsigned baud)
+{
+    return bytes * bits_a_byte * 1000 / baud;
+}
+// How many bytes have arrived after ms.
+inline std::uint64_t arrived(std::uint64_t ms, unsigned baud)
+{
+    return ms * baud / (bits_a_byte * 1000);
+}
+
+// Reads a file's bytes, or as many of them as have arrived, as a picture.
+using Reader = art::Picture (*)(std::string_view bytes, std::string_view name);
+
+// Draws the file as its bytes would arrive over a line of `baud` bits a
+// second, the screen updated as they come (so an animation made of cursor
+// moves plays), the rows of the last lines so far in view as a terminal
+// would scroll them. Ends when the last byte has arrived, or at once at
+// any key (taken). show() then shows the whole picture.
+void arrive(std::string_view bytes, std::string_view name, Reader read, unsigned baud);
+
 // ---- the pieces, for tests ----
 
 // The frame times + and - step through, fastest first.

@@ -32,10 +32,8 @@ std::string safe_file_name(std::string_view name)
     return out;
 }
 
-std::vector<std::string> expand_archives(
-    const std::vector<const char*>& operands,
-    const std::function<void(std::string_view, std::string_view)>& failed,
-    const std::function<void(std::string_view)>& noted)
+std::vector<std::string> expand_archives(const std::vector<const char*>& operands,
+                                         const std::function<void(std::string_view, bool)>& told)
 {
     std::vector<std::string> out;
     std::vector<std::pair<std::string, std::string_view>> members;
@@ -47,15 +45,10 @@ std::vector<std::string> expand_archives(
         }
         catalog::Report report;
         auto o = open(path, report);
-        if (report.errors() > 0) {
-            std::string text = report.text();
-            if (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            failed(path, text);
-            continue;
-        }
         if (!report.text().empty())
-            noted(report.text());
+            told(report.text(), report.errors() > 0);
+        if (report.errors() > 0)
+            continue;
         std::set<std::string> taken;
         for (const std::string& name : listed_art(*o)) {
             const catalog::MemoryFile* f = o->files.find(name);

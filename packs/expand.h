@@ -13,13 +13,12 @@ namespace packs {
 // being the member's name made safe as a file name (control bytes and
 // slashes as '_', cut to 200 bytes, a ~N where two would be alike). The
 // members are installed in the services under those names, beside the
-// file system. An archive that cannot be read is told (name, why) and left
-// out, and so is one without art; what was left out of one is told as a
-// note.
+// file system. What was left out of an archive, and why an archive cannot
+// be read at all (it is then left out), is told as lines that name it;
+// failed says it was the second.
 std::vector<std::string> expand_archives(
     const std::vector<const char*>& operands,
-    const std::function<void(std::string_view name, std::string_view why)>& failed,
-    const std::function<void(std::string_view note)>& noted);
+    const std::function<void(std::string_view lines, bool failed)>& told);
 
 // NAME as a file name: what expand_archives names a member by.
 std::string safe_file_name(std::string_view name);

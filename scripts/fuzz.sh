@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the loader, the catalogue reader, the SAUCE reader, the art reading and the key decoder: a clang build
+# Fuzzes the loader, the catalogue reader, the SAUCE reader, the art reading, the key decoder and the archive reading: a clang build
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer in
 # build/fuzz; for each target a replay of its corpus (the test fixtures, the
 # demo pack, the hand-made seeds and whatever earlier runs kept), then about a
@@ -23,7 +23,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
       -DPAKSHOW_FUZZ=ON -DPAKSHOW_SANITIZE=ON -DPAKSHOW_TESTS=ON -DPAKSHOW_BENCH=OFF \
       -DPAKSHOW_WERROR=OFF >/dev/null
-targets=(fuzz_loader fuzz_catalog fuzz_sauce fuzz_keys fuzz_art)
+targets=(fuzz_loader fuzz_catalog fuzz_sauce fuzz_keys fuzz_art fuzz_archive)
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)" >"$build/build.log" 2>&1 || {
     tail -n 40 "$build/build.log" >&2
     echo "fuzz.sh: building the fuzz targets failed (log: $build/build.log)" >&2
@@ -63,6 +63,9 @@ seeds_fuzz_art() {
     # One of each format, the reader chosen by the first byte.
     gather "$1" tests/fuzz/seeds_art --
 }
+seeds_fuzz_archive() {
+    gather "$1" tests/fuzz/seeds_archive --
+}
 seeds_fuzz_sauce() {
     # Every art file: most of the demo pack carries a record. The made seeds
     # are records whose bytes a terminal would act on.
@@ -74,12 +77,14 @@ seeds_fuzz_sauce() {
 # needs room for a full comment block before its record; 4 KB is over a
 # hundred reads for the key decoder, and sequences longer than it allows.
 # The art reading needs room for a font of 512 glyphs and the fonts and palettes
-# the ArtWorx and iCE Draw files end or begin with.
+# the ArtWorx and iCE Draw files end or begin with. An archive of 16 KB
+# inflates to at most some 16 MB, a member's limit many times over with room
+# for a catalogue and its art.
 declare -A max_len=([fuzz_loader]=8192 [fuzz_catalog]=8192 [fuzz_sauce]=20000 [fuzz_keys]=4096
-                    [fuzz_art]=20000)
+                    [fuzz_art]=20000 [fuzz_archive]=16384)
 declare -A dict=([fuzz_loader]=tests/fuzz/loader.dict [fuzz_catalog]=tests/fuzz/catalog.dict
                  [fuzz_sauce]=tests/fuzz/catalog.dict [fuzz_keys]=tests/fuzz/keys.dict
-                 [fuzz_art]=tests/fuzz/art.dict)
+                 [fuzz_art]=tests/fuzz/art.dict [fuzz_archive]=tests/fuzz/archive.dict)
 
 fuzz_one() {
     local target=$1

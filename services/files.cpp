@@ -35,6 +35,8 @@ struct FILE {
     // `cut` says no read may follow it.
     std::uint64_t allowed = UINT64_MAX;
     bool cut = false;
+    // Bytes taken from the file, CRs among them, for the read observer.
+    std::uint64_t taken = 0;
 };
 
 namespace {
@@ -180,6 +182,7 @@ bool next_buffer(FILE* s)
 }
 
 OpenFailureObserver open_failure_observer = nullptr;
+ReadObserver read_observer = nullptr;
 
 std::span<const Member> members;
 bool members_and_files = false;
@@ -255,6 +258,8 @@ FILE* fopen(const char* name, const char* mode)
 }
 
 void on_open_failure(OpenFailureObserver observer) { open_failure_observer = observer; }
+
+void on_read(ReadObserver observer) { read_observer = observer; }
 
 int open_bytes(const char* name)
 {
@@ -349,6 +354,7 @@ int fgetc(FILE* s)
         if (s->pos == s->len && !next_buffer(s))
             return -1;
         const unsigned char b = s->data[s->pos++];
+        ++s->taken;
         if (b == cr)
             continue;
         if (b == ctrl_z) {
@@ -356,6 +362,8 @@ int fgetc(FILE* s)
             s->eof = true;
             return -1;
         }
+        if (read_observer != nullptr)
+            read_observer(s, s->taken);
         return b;
     }
 }

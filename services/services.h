@@ -48,6 +48,11 @@ const char* open_failure(const char* name);
 // program itself only goes back to its menu. Null (the default) for none.
 using OpenFailureObserver = void (*)(const char* name);
 void on_open_failure(OpenFailureObserver observer);
+// Called as fgetc hands over each byte of data with the count of bytes the
+// stream has taken from its file so far (the CRs it dropped among them):
+// the entry point paces a load by it. Null (the default) for none.
+using ReadObserver = void (*)(const FILE* stream, std::uint64_t taken);
+void on_read(ReadObserver observer);
 // Ends the stream's data after `bytes` more bytes of it (after text mode)
 // from here on, as a Ctrl-Z there would, without a read past them: a file
 // far larger than it claims to be, or one that keeps growing, still ends.

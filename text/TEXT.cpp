@@ -1,5 +1,5 @@
-// The text screen library over the stand-in PC. The cell routines are a store
-// and a cursor step: the display loop calls them 4000 times a frame.
+// The text screen library over the stand-in PC. The cell routines the display
+// loop calls 4000 times a frame are in the header, where they inline.
 #include "text/TEXT.h"
 
 #include "pc/pc.h"
@@ -10,20 +10,9 @@ std::uint16_t CursOfs = 0;
 
 // ---- cell routines ----
 
-void SETCURSPOS(byte x, byte y) { CursOfs = static_cast<std::uint16_t>((y * 80 + x) * 2); }
-
 void SETCURS(std::uint16_t offset) { CursOfs = offset; }
 
 std::uint16_t GETCURSPOS() { return CursOfs; }
-
-void SETTXTCOLOR(byte attr) { TxtColor = attr; }
-
-void PCHAR(byte ch)
-{
-    pc::video(CursOfs) = ch;
-    pc::video(static_cast<std::uint16_t>(CursOfs + 1)) = TxtColor;
-    CursOfs = static_cast<std::uint16_t>(CursOfs + 2);
-}
 
 void CLRTXTSCR(byte ch, byte attr)
 {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pc/pc.h"
+
 using byte = std::uint8_t;
 
 // The library's three state cells, one instance for the whole program.
@@ -13,11 +15,18 @@ extern byte TxtColor;
 extern std::uint16_t CursOfs;
 
 // ---- cell routines ----
-void SETCURSPOS(byte x, byte y);
+// A store and a cursor step each, inline: the display calls the last two
+// for every cell of every frame.
+inline void SETCURSPOS(byte x, byte y) { CursOfs = static_cast<std::uint16_t>((y * 80 + x) * 2); }
 void SETCURS(std::uint16_t offset);
 std::uint16_t GETCURSPOS();
-void SETTXTCOLOR(byte attr);
-void PCHAR(byte ch);
+inline void SETTXTCOLOR(byte attr) { TxtColor = attr; }
+inline void PCHAR(byte ch)
+{
+    pc::video(CursOfs) = ch;
+    pc::video(static_cast<std::uint16_t>(CursOfs + 1)) = TxtColor;
+    CursOfs = static_cast<std::uint16_t>(CursOfs + 2);
+}
 void CLRTXTSCR(byte ch, byte attr);
 void BLOCK(byte count, byte runs, byte ch);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "artview/artview.h"
 #include "cmdline/cmdline.h"
 #include "packs/madelist.h"
 #include "packs/open.h"
@@ -24,10 +26,11 @@
 #include "printable/printable.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
+#include "viewer/arrival.h"
 
 namespace {
 
-enum Id { color, glyphs, pack, help, version };
+enum Id { color, glyphs, pack, baud, help, version };
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none",
@@ -38,6 +41,10 @@ const cmdline::Option option_table[] = {
      "building it in: its CATALOG.TXT and MENU.BIN, or else its\n"
      "art files listed by name, 27 at a time, and a menu drawn\n"
      "for them"},
+    {baud, "--baud", 0, "N",
+     "draw each file as its bytes would arrive over a serial\n"
+     "line of N bits a second, 300 to 115200 (0: at once, the\n"
+     "default); any key draws the rest at once"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -67,6 +74,7 @@ struct Options {
     pc::term::Choices choices;
     std::vector<const char*> files;
     std::optional<std::string> pack_folder;
+    std::optional<unsigned> baud;
 };
 
 Options parse(std::span<char* const> args)
@@ -83,6 +91,13 @@ Options parse(std::span<char* const> args)
                 cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "a folder or archive"));
             o.pack_folder = std::string(g.value);
             break;
+        case baud: {
+            unsigned n = 0;
+            if (!artview::parse_baud(g.value, n))
+                cmdline::bad_usage("pakshow", cmdline::unknown_value(g, "0, or 300 to 115200"));
+            o.baud = n;
+            break;
+        }
         case help: cmdline::answer(usage_text());
         case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
         default: break;
@@ -93,6 +108,15 @@ Options parse(std::span<char* const> args)
     o.files = p.operands;
     if (o.pack_folder && !o.files.empty())
         cmdline::bad_usage("pakshow", "--pack and FILE do not go together");
+    // The option wins over the variable; a variable that means nothing is
+    // said before the terminal is taken, and left aside.
+    if (!o.baud) {
+        const char* variable = std::getenv("PAKSHOW_BAUD");
+        unsigned n = 0;
+        if (variable != nullptr && variable[0] != '\0' && !artview::parse_baud(variable, n))
+            std::fprintf(stderr, "pakshow: PAKSHOW_BAUD is not 0 or 300 to 115200; ignored\n");
+        o.baud = n;
+    }
     return o;
 }
 
@@ -211,6 +235,20 @@ void tell_missing(const char* name)
                           cmdline::quoted(art_folder) + ": " + services::open_failure(name));
 }
 
+// The menu's last row, which a terminal of 24 rows never shows: its key
+// hint, without the blanks and marks around it, as the terminal would show
+// it.
+std::string menu_hint()
+{
+    std::string row;
+    for (int x = 0; x < pc::screen_cols; ++x)
+        row += static_cast<char>(MENU[((pc::screen_rows - 1) * pc::screen_cols + x) * 2]);
+    const auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+    const auto first = std::find_if(row.begin(), row.end(), plain);
+    const auto last = std::find_if(row.rbegin(), row.rend(), plain).base();
+    return first < last ? printable::content(std::string(first, last)) : std::string();
+}
+
 // Everything about the pack is settled before the terminal is touched:
 // its problems end the run with pakgen's own messages, and what is only
 // worth knowing waits in notes until the terminal is given back.
@@ -267,8 +305,19 @@ int main(int argc, char** argv)
         return 1;
     }
     pc::install(b);
+    const bool made_list = opened && !opened->pack.made.empty();
+    // A made list's menu keeps its keys on a row 80x24 shows; the pack's
+    // own menu has them on the last.
+    if (!made_list && b->shown_rows() < pc::screen_rows) {
+        const std::string hint = menu_hint();
+        if (!hint.empty()) {
+            pc::term::show_notice(hint);
+            pc::term::set_title("pakshow: " + hint);
+        }
+    }
     services::on_open_failure(tell_missing);
-    if (opened && !opened->pack.made.empty())
+    arrival::pace_loads(*o.baud);
+    if (made_list)
         packs::run_made_list(opened->pack);
     else
         PAKSHOW::main();

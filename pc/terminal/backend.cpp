@@ -2,9 +2,9 @@
 //
 // Everything the signal handlers need is prepared before they are
 // installed and kept in plain static storage: a handler only writes bytes
-// prepared in advance, sets the terminal's modes, sets a flag and writes a
-// byte into a pipe that wakes the waits. Everything else (resize, repaint
-// after a resume) happens in the program's own thread, at its next wait.
+// prepared in advance, sets the terminal's modes and sets a flag. Everything
+// else (resize, repaint after a resume) happens in the program's own thread,
+// as its wait ends.
 #include "pc/terminal/backend.h"
 
 #include <errno.h>
@@ -33,6 +33,7 @@
 #include "pc/terminal/keys.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "signals/ending.h"
 
 namespace pc::term {
 
@@ -64,8 +65,12 @@ volatile sig_atomic_t entered = 0;  // the terminal is in our modes right now
 volatile sig_atomic_t mouse_on = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
-int wake_read = -1;
-int wake_write = -1;
+// Suspend, resume and resize are held from start to stop and let through
+// only inside the backend's one wait (ppoll with the mask the process had),
+// so their handlers' bytes never land inside a frame's and taking them costs
+// no system call of its own; a signal that comes while the wait is on ends
+// it. This is the mask that lets them through: the one the process had.
+sigset_t wait_mask;
 
 void prepare(Prepared& p, std::string_view s)
 {
@@ -181,16 +186,6 @@ void enter_terminal()
     errno = saved_errno;
 }
 
-void wake()
-{
-    const int saved_errno = errno;
-    if (wake_write >= 0) {
-        const char c = 1;
-        [[maybe_unused]] ssize_t n = ::write(wake_write, &c, 1);
-    }
-    errno = saved_errno;
-}
-
 // ---- signal handlers -------------------------------------------------------
 
 // Termination and crashes: give the terminal back, then die of the same
@@ -216,7 +211,6 @@ void on_continue(int)
     }
     enter_terminal();
     resumed = 1;
-    wake();
 }
 
 void on_stop(int)
@@ -244,34 +238,12 @@ void on_stop(int)
         on_continue(SIGCONT);
 }
 
-void on_resize(int)
-{
-    resized = 1;
-    wake();
-}
+void on_resize(int) { resized = 1; }
 
-// Every signal whose default ends the process: each gives the terminal
-// back first. The real-time signals (SIGRTMIN..SIGRTMAX) join these at run
-// time, since their numbers are only known then.
-// clang-format off
-constexpr int ending_signals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-    SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
-    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
-};
-// Faults of our own making: a fault ends the process even when its signal
-// is ignored, so the terminal must be given back whatever the parent set.
-constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// clang-format on
-
+// Every signal whose default ends the process (signals::ending) gives the
+// terminal back first.
 struct sigaction old_actions[NSIG];
 bool installed[NSIG];
-
-bool is_fault(int sig)
-{
-    return std::find(std::begin(fault_signals), std::end(fault_signals), sig) !=
-           std::end(fault_signals);
-}
 
 void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignored = false)
 {
@@ -280,7 +252,7 @@ void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignore
         return;
     // What the parent set to be ignored (nohup, a background job, a
     // supervisor) stays ignored.
-    if (old.sa_handler == SIG_IGN && !even_if_ignored && !is_fault(sig))
+    if (old.sa_handler == SIG_IGN && !even_if_ignored && !signals::is_fault(sig))
         return;
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
@@ -296,10 +268,7 @@ void install(int sig, void (*handler)(int), int extra_flags, bool even_if_ignore
 
 void install_handlers()
 {
-    for (int sig : ending_signals)
-        install(sig, on_fatal, SA_RESETHAND);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
-        install(sig, on_fatal, SA_RESETHAND);
+    signals::for_each_ending([](int sig) { install(sig, on_fatal, SA_RESETHAND); });
     install(SIGTSTP, on_stop, 0);
     // Ignoring these only ever meant "do not end or stop me": they are ours.
     install(SIGCONT, on_continue, 0, true);
@@ -314,27 +283,6 @@ void remove_handlers()
             installed[sig] = false;
         }
 }
-
-// Suspend, resume and resize wait while a frame is being written, so their
-// bytes never land inside a frame's.
-class QuietSignals {
-public:
-    QuietSignals()
-    {
-        sigset_t s;
-        sigemptyset(&s);
-        sigaddset(&s, SIGTSTP);
-        sigaddset(&s, SIGCONT);
-        sigaddset(&s, SIGWINCH);
-        ::sigprocmask(SIG_BLOCK, &s, &old_);
-    }
-    ~QuietSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    QuietSignals(const QuietSignals&) = delete;
-    QuietSignals& operator=(const QuietSignals&) = delete;
-
-private:
-    sigset_t old_;
-};
 
 // The terminal went away (hang-up, or its device fails): nothing can be
 // shown or read any more, so end as a hang-up would.
@@ -431,8 +379,11 @@ public:
 
     void poll() override
     {
+        // Right after a wait (the display's key check after each frame's
+        // sleep), what that wait saw is the answer: no second look.
+        if (!looked_ || clock_ns() - looked_ns_ >= fresh_look_ns)
+            wait_until(0);
         take_signals();
-        wait_until(0);
         redraw_if_blink_turned();
     }
 
@@ -447,8 +398,6 @@ public:
             take_signals();
             redraw_if_blink_turned();
         }
-        // Input that came in with the last wake-up is taken too.
-        wait_until(0);
     }
 
     void wait_key() override
@@ -475,7 +424,6 @@ public:
     {
         if (!mouse_ || (mouse_on != 0) == on)
             return;
-        QuietSignals quiet;
         mouse_on = on ? 1 : 0;
         if (entered)
             emit(on ? mouse_on_bytes : mouse_off_bytes);
@@ -516,7 +464,6 @@ private:
     {
         if (!have_frame_)
             return;
-        QuietSignals quiet;
         if (!entered)
             return;  // suspended: the resume repaints
         out_.clear();
@@ -624,10 +571,10 @@ private:
     }
 
     // Wait until the deadline (0: just look) for input or a signal, and
-    // take what came.
+    // take what came. The held signals get through here, and only here.
     void wait_until(std::uint64_t deadline_ns)
     {
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_read, POLLIN, 0}};
+        struct pollfd fds[1] = {{STDIN_FILENO, POLLIN, 0}};
         struct timespec ts {};
         struct timespec* timeout = nullptr;
         if (deadline_ns != ~std::uint64_t{0}) {
@@ -637,11 +584,9 @@ private:
             ts.tv_nsec = static_cast<long>(left % 1000000000u);
             timeout = &ts;
         }
-        const int n = ::ppoll(fds, 2, timeout, nullptr);
-        if (n > 0 && (fds[1].revents & POLLIN)) {
-            char buf[64];
-            while (::read(wake_read, buf, sizeof buf) > 0) {}
-        }
+        const int n = ::ppoll(fds, 1, timeout, &wait_mask);
+        looked_ = true;
+        looked_ns_ = clock_ns();
         if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             read_input((fds[0].revents & (POLLHUP | POLLERR)) != 0);
         std::vector<Input>& events = events_;
@@ -722,10 +667,20 @@ public:
 private:
     std::string out_;
     std::vector<Input> events_;
+    // When a wait last looked at the input; a look this recent answers a
+    // poll, well inside the time a person could tell.
+    static constexpr std::uint64_t fresh_look_ns = 1000000;
+    bool looked_ = false;
+    std::uint64_t looked_ns_ = 0;
 };
 
 TerminalBackend* instance = nullptr;
 bool atexit_done = false;
+
+// What enter_bytes and leave_bytes are made of, for a title to be added.
+std::string enter_base, leave_base;
+bool takes_titles = false;
+bool title_set = false;
 
 Backend* fail(const char* program_name, const std::string& why)
 {
@@ -864,12 +819,6 @@ Backend* start(const char* program_name, const Choices& choices)
         return fail(program_name,
                     std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail(program_name, std::string("cannot make a pipe: ") + std::strerror(errno));
-    wake_read = fds[0];
-    wake_write = fds[1];
-
     raw_modes = saved_modes;
     // Raw keys without echo; ISIG stays, so Ctrl-C, Ctrl-Z and Ctrl-\ keep
     // their meaning and go through the handlers. Output processing stays too.
@@ -892,8 +841,10 @@ Backend* start(const char* program_name, const Choices& choices)
     const bool utf8 = modes.glyphs == GlyphMode::utf8;
     const bool mouse = info.has_mouse || looks_mouse_capable(term);
 
-    std::string enter = info.enter_ca + info.hide_cursor;
-    prepare(enter_bytes, enter);
+    enter_base = info.enter_ca + info.hide_cursor;
+    prepare(enter_bytes, enter_base);
+    takes_titles = info.titles;
+    title_set = false;
 
     instance = new TerminalBackend(mode, utf8, mouse, info);
     // Default pen and scroll region (the renderer sets one to scroll), then
@@ -903,14 +854,18 @@ Backend* start(const char* program_name, const Choices& choices)
     // Without a screen of our own to leave (the Linux console), at least
     // the picture does not stay behind.
     leave += info.exit_ca.empty() ? std::string("\x1b[H\x1b[2J") : info.exit_ca;
+    leave_base = leave;
     prepare(leave_bytes, leave);
 
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    sigaddset(&held, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &held, &wait_mask);
     active = 1;
-    {
-        QuietSignals quiet;
-        install_handlers();
-        enter_terminal();
-    }
+    install_handlers();
+    enter_terminal();
     if (!atexit_done) {
         std::atexit(stop);
         atexit_done = true;
@@ -924,30 +879,52 @@ void show_notice(std::string_view text)
         instance->show_notice(text);
 }
 
+void set_title(std::string_view text)
+{
+    if (instance == nullptr || !takes_titles)
+        return;
+    // Pushed once; popped first thing on the way out, after the CAN.
+    const std::string push = title_set ? "" : "\x1b[22;0t";
+    // Short enough that the bytes prepared for a resume hold it whole; cut
+    // at a character.
+    std::size_t len = std::min<std::size_t>(text.size(), 200);
+    while (len > 0 && len < text.size() && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80)
+        --len;
+    const std::string set = "\x1b]2;" + std::string(text.substr(0, len)) + "\x07";
+    const std::string enter = enter_base + "\x1b[22;0t" + set;
+    const std::string leave = leave_base.substr(0, 1) + "\x1b[23;0t" + leave_base.substr(1);
+    // A handler that gives the terminal back never meets them half made.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &old);
+    prepare(enter_bytes, enter);
+    prepare(leave_bytes, leave);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    title_set = true;
+    if (entered)
+        write_all(STDOUT_FILENO, (push + set).data(), push.size() + set.size());
+}
+
 void stop()
 {
     if (instance == nullptr)
         return;
-    {
-        QuietSignals quiet;
-        if (entered) {
-            if (mouse_on)
-                write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
-            write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
-            entered = 0;
-        }
-        mouse_on = 0;
-        active = 0;
-        remove_handlers();
+    if (entered) {
+        if (mouse_on)
+            write_all(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes));
+        write_all(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_modes);
+        entered = 0;
     }
+    mouse_on = 0;
+    active = 0;
+    remove_handlers();
+    // What came meanwhile now meets the actions the process had before.
+    ::sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
     if (pc::backend() == instance)
         pc::install(nullptr);
     delete instance;
     instance = nullptr;
-    ::close(wake_read);
-    ::close(wake_write);
-    wake_read = wake_write = -1;
     resized = 0;
     resumed = 0;
 }

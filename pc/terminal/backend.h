@@ -46,6 +46,14 @@ void stop();
 // away; nothing happens while the backend is not started.
 void show_notice(std::string_view text);
 
+// The terminal's title while the backend runs (text already safe to
+// print), where the terminal takes xterm's title sequences: the title it
+// had is pushed on xterm's title stack first and popped whenever the
+// terminal is given back (at the end, on a suspend, on a fatal signal), and
+// the text set again on a resume. Nothing happens on other terminals or
+// while the backend is not started.
+void set_title(std::string_view text);
+
 // Where the 80x25 screen stands in a terminal of this size. Larger in a
 // dimension: centred in it. Smaller: anchored at the top or left and cut.
 // One row short (80x24) shows rows 0-23 and nothing else; anything smaller
@@ -84,6 +92,7 @@ struct TermInfo {
     bool scroll_region = false;     // it can set a scroll region (csr)
     int colors = -1;                // its colours; -1 when it names none
     bool rgb = false;               // it declares direct colour (RGB or Tc)
+    bool titles = false;            // it takes xterm's window title sequences
     std::string enter_ca, exit_ca;  // the alternate screen
     std::string hide_cursor, show_cursor;
     // The key sequences it names, for the decoder.

@@ -123,6 +123,10 @@ TermInfo read_terminfo(const char* term)
         info.exit_ca = string_cap("rmcup");
         info.hide_cursor = string_cap("civis");
         info.show_cursor = string_cap("cnorm");
+        // xterm's title (and its stack) where the entry says so, or where
+        // its status line is the title set by OSC (tmux).
+        info.titles =
+            tigetflag(const_cast<char*>("XT")) > 0 || string_cap("tsl").starts_with("\x1b]");
         for (const KeyCap& k : key_caps) {
             std::string s = string_cap(k.name);
             if (!s.empty())

@@ -436,3 +436,102 @@ TEST(Artview, KeysTypedBeforeThePictureDoNotActOnIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for a format's reader that shows plainly how much arrived:
+// each byte a cell, 80 to a line.
+art::Picture bytes_as_cells(std::string_view bytes, std::string_view)
+{
+    art::Picture p;
+    p.height = static_cast<int>((bytes.size() + 79) / 80);
+    p.cells.resize(static_cast<std::size_t>(p.height) * 80);
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        p.cells[n].ch = static_cast<art::byte>(bytes[n]);
+    return p;
+}
+
+// The cells drawn so far: those that are not blank.
+std::size_t drawn(const pc::Frame& f)
+{
+    std::size_t n = 0;
+    for (const pc::Cell& c : f)
+        n += c.ch == 'x' ? 1 : 0;
+    return n;
+}
+
+TEST(Arrival, BytesComeAtTenBitsEach)
+{
+    pc::Headless h;
+    const std::string bytes(1600, 'x');
+    artview::arrive(bytes, "F.ANS", bytes_as_cells, 9600);
+    ASSERT_GT(h.frame_count(), 10u);
+    for (std::size_t n = 0; n < h.frame_count(); ++n) {
+        const std::uint64_t ms = h.frame_ms(n);
+        // As many as have arrived when the frame was drawn, within a byte.
+        const std::uint64_t want = ms * 9600 / 10000;
+        EXPECT_LE(drawn(h.frame(n)), want + 1) << ms;
+        EXPECT_GE(drawn(h.frame(n)) + 1, want) << ms;
+    }
+    // 1600 bytes at 960 a second: done at 1667 ms.
+    EXPECT_GE(h.clock_ms(), 1666u);
+    EXPECT_LE(h.clock_ms(), 1667u + 25u);
+    EXPECT_EQ(artview::arrival_ms(1600, 9600), 1666u);
+}
+
+TEST(Arrival, AnyKeyShowsTheRestAtOnce)
+{
+    pc::Headless h;
+    const std::string bytes(4000, 'x');
+    h.press_at(4, pc::ascii_key('z'));
+    artview::arrive(bytes, "F.ANS", bytes_as_cells, 2400);
+    EXPECT_EQ(h.frame_count(), 5u);
+    EXPECT_FALSE(pc::key_waiting());
+}
+
+TEST(Arrival, TheLastLinesInViewAsATerminalScrolls)
+{
+    pc::Headless h;
+    // 40 lines of 80: the frames keep the newest line in the bottom row.
+    std::string bytes;
+    for (int line = 0; line < 40; ++line)
+        bytes += "L" + std::string(2 - (line >= 10 ? 1 : 0), '0') + std::to_string(line) +
+                 std::string(76, 'x');
+    bool seen_scrolled = false;
+    h.on_wait = [&](std::size_t frame, std::uint64_t) {
+        const pc::Frame& f = h.frame(frame);
+        const int top = line_in(f, 0);
+        int last = -1;
+        for (int row = 0; row < 25; ++row)
+            if (line_in(f, row) >= 0)
+                last = row;
+        if (top > 0) {
+            seen_scrolled = true;
+            EXPECT_EQ(last, 24);
+        }
+    };
+    artview::arrive(bytes, "F.ANS", bytes_as_cells, 115200);
+    EXPECT_TRUE(seen_scrolled);
+}
+
+TEST(Arrival, BaudValues)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned baud;
+    };
+    const Case cases[] = {
+        {"0", true, 0},           {"300", true, 300},        {"9600", true, 9600},
+        {"115200", true, 115200}, {"299", false, 0},         {"115201", false, 0},
+        {"", false, 0},           {"96OO", false, 0},        {"-300", false, 0},
+        {"+300", false, 0},       {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned baud = 77;
+        EXPECT_EQ(artview::parse_baud(c.text, baud), c.ok) << c.text;
+        EXPECT_EQ(baud, c.ok ? c.baud : 77u) << c.text;
+    }
+}
+
+}  // namespace

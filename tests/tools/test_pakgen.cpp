@@ -682,20 +682,19 @@ TEST(Pakgen, AMissingPackLeavesTheOutputAlone)
     EXPECT_EQ(read_all(p.output()), "someone's file");
 }
 
-TEST(Pakgen, ReplacesTheOutputWholeAndKeepsItsLinksApart)
+TEST(Pakgen, ReplacesTheOutputWholeThroughItsLink)
 {
-    // A link at OUTPUT is replaced by the tables; the file it led to is not
-    // written through it.
+    // A link at OUTPUT is followed, as cp follows one: the file it leads to
+    // is replaced whole by the tables, and the link stays.
     Pack p;
     const auto catalog = joined(good_lines());
     p.lay(&catalog, &good_menu, all_art());
-    write_all(p.dir() / "elsewhere", "keep me");
+    write_all(p.dir() / "elsewhere", "old tables");
     fs::create_symlink(p.dir() / "elsewhere", p.output());
     const auto r = p.build();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_all(p.dir() / "elsewhere"), "keep me");
-    EXPECT_FALSE(fs::is_symlink(p.output()));
-    EXPECT_NE(read_all(p.output()).find("FLIST"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(p.output()));
+    EXPECT_NE(read_all(p.dir() / "elsewhere").find("FLIST"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(p.dir()), fs::directory_iterator()), 5)
         << "a temporary file was left behind";
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "tools/pakcat/outputs.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/png.h"
 
@@ -135,16 +136,11 @@ int run_png(const PngRun& run, const std::vector<const char*>& files,
     std::set<std::string> written;
     for (const char* name : files) {
         const std::string_view n = name;
-        std::string target = run.out;
-        if (folder) {
-            if (n == "-") {
-                report("standard input", "has no name to give its picture in " + run.out);
-                status = 1;
-                continue;
-            }
-            const auto slash = n.rfind('/');
-            std::string base(slash == std::string_view::npos ? n : n.substr(slash + 1));
-            target = run.out + (run.out.back() == '/' ? "" : "/") + base + ".png";
+        const std::string target = png_target(run, folder, n);
+        if (target.empty()) {
+            report("standard input", "has no name to give its picture in " + run.out);
+            status = 1;
+            continue;
         }
         if (const std::string why = load(name); !why.empty()) {
             report(n == "-" ? "standard input" : n, why);
@@ -158,7 +154,7 @@ int run_png(const PngRun& run, const std::vector<const char*>& files,
         }
         const std::string why = write(target);
         if (!why.empty()) {
-            report(target, why);
+            report(target == "-" ? "standard output" : target, why);
             status = 1;
         }
     }

@@ -2,11 +2,6 @@
 // object with a destructor outside the stretch that a longjmp may leave.
 #include "tools/pakcat/png.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <png.h>
 
 #include <bit>
@@ -16,6 +11,7 @@
 #include <cstring>
 
 #include "glyphs/font.h"
+#include "outfile/outfile.h"
 
 namespace pakcat {
 namespace {
@@ -35,23 +31,6 @@ void on_error(png_structp png, png_const_charp msg)
 }
 
 void on_warning(png_structp, png_const_charp) {}
-
-// The folder part of path, for the temporary: "." when there is none.
-std::string folder_of(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Returns false with e->message set, or with errno set and e->message empty
 // when the failure was the file's rather than libpng's.
@@ -162,60 +141,6 @@ bool decode(FILE* file, RgbImage* out, PngError* e)
     return true;
 }
 
-// A picture interrupted by a signal that ends the program would leave its
-// temporary behind; the handler removes it (unlink is safe in a handler)
-// and ends the program by the signal as it would have ended.
-char pending[4096];
-volatile sig_atomic_t armed = 0;
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void drop_temporary(int sig)
-{
-    if (armed != 0)
-        ::unlink(pending);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-// Signals an earlier program set to be ignored (nohup) stay ignored.
-void install_handlers_once()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    for (const int sig : ending_signals) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction act {};
-        act.sa_handler = drop_temporary;
-        sigemptyset(&act.sa_mask);
-        ::sigaction(sig, &act, nullptr);
-    }
-}
-
-// Holds the ending signals back while the temporary comes into being or
-// goes, so that the handler never misses one nor removes a picture renamed
-// into place.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : ending_signals)
-            sigaddset(&set, sig);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
-};
-
 }  // namespace
 
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
@@ -225,66 +150,25 @@ std::string write_png(const std::string& path, const PngFormat& format, const Ro
     for (std::size_t i = 0; i < 16; ++i)
         colours[i] = {palette[i].r, palette[i].g, palette[i].b};
 
-    // Hidden and unique beside the target, so the rename stays on one file
-    // system and never meets another run's temporary.
-    std::string tmp = folder_of(path) + "/." + base_of(path) + ".XXXXXX";
-    install_handlers_once();
-    int fd = -1;
-    {
-        const SignalsHeld held;
-        fd = ::mkstemp(tmp.data());
-        if (fd >= 0 && tmp.size() < sizeof pending) {
-            std::memcpy(pending, tmp.c_str(), tmp.size() + 1);
-            armed = 1;
-        }
-    }
-    if (fd < 0)
-        return std::strerror(errno);
-    // mkstemp makes the file private; the picture is as readable as any file
-    // the user makes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        const SignalsHeld held;
-        ::unlink(tmp.c_str());
-        armed = 0;
-        return std::strerror(err);
-    }
+    outfile::Output out("pakcat");
+    std::string why;
+    if (!(path == "-" ? out.open_standard_output(true, why) : out.open(path, true, why)))
+        return why;
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(format.width + 1) / 2);
     PngError e;
     errno = 0;
-    bool ok = encode(file, format, &row, colours, packed.data(), &e);
-    int err = errno;
-    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-        ok = false;
-        err = errno;
+    if (!encode(out.stream(), format, &row, colours, packed.data(), &e)) {
+        // A write that failed on the disk is better told by the disk's
+        // reason than by libpng's "Write Error".
+        const int err = errno;
+        out.abandon();
+        if (err != 0)
+            return std::strerror(err);
+        return e.message[0] != '\0' ? e.message : "cannot be written";
     }
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    {
-        const SignalsHeld held;
-        if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok)
-            ::unlink(tmp.c_str());
-        armed = 0;
-    }
-    if (ok)
-        return {};
-    // A write that failed on the disk is better told by the disk's reason
-    // than by libpng's "Write Error".
-    if (err != 0)
-        return std::strerror(err);
-    return e.message[0] != '\0' ? e.message : "cannot be written";
+    if (!out.commit(why))
+        return why;
+    return {};
 }
 
 std::string read_png(const std::string& path, RgbImage& out)

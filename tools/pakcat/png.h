@@ -1,7 +1,8 @@
 // PNG files in and out, through libpng. Pictures are written a row at a time,
 // so that memory stays bounded by one band of rows however tall or scaled the
-// picture, and always into a temporary beside the target that is renamed over
-// it only once complete: a failed or interrupted write leaves nothing behind.
+// picture; a regular file is written into a temporary beside it that is
+// renamed over it only once complete, so a failed or interrupted write leaves
+// nothing behind.
 #pragma once
 
 #include <array>
@@ -35,8 +36,10 @@ struct PngFormat {
 // 3 * width RGB bytes; the pointer must stay good until the next call.
 using RowSource = std::function<const std::uint8_t*(int y)>;
 
-// Writes path through a temporary in the same folder, renamed over path when
-// complete. Empty on success, else why it failed (the temporary is removed).
+// Writes path as an output file is written (outfile/outfile.h): a regular
+// file through a temporary renamed over it when complete, a device or FIFO
+// in place, never a terminal; "-" is standard output. Empty on success, else
+// why it failed (the temporary is removed).
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
                       const std::array<pc::term::Rgb, 16>& palette = pc::term::pc_palette);
 

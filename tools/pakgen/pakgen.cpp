@@ -11,11 +11,10 @@
 // reads folders with. A pack that does not fit the program must stop the
 // build, not show up as a broken menu: problems are reported all at once, and
 // OUTPUT is then left as it was. OUTPUT is only ever replaced whole, by a
-// rename, and never when it is one of the pack's own files.
+// rename (a device or FIFO is written in place), and never when it is one of
+// the pack's own files or the same file as DEPFILE.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "catalog/catalog.h"
+#include "outfile/outfile.h"
 #include "printable/printable.h"
 
 namespace fs = std::filesystem;
@@ -165,41 +165,6 @@ std::string output_problem(const fs::path& folder, const fs::path& output)
     return {};
 }
 
-// Replaces path with text whole or not at all: a temporary file beside it,
-// then a rename. Says why not on failure; only the temporary is removed.
-bool write_whole(const fs::path& path, const std::string& text, std::string& why)
-{
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const auto n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // mkstemp's 0600 is for secrets; tables are read by whoever builds.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0 && done == text.size())
-        why = std::strerror(errno);
-    if (done == text.size() && why.empty() && ::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    if (why.empty())
-        why = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-}
-
 // make's form: the target, a colon, the prerequisites, blanks escaped.
 std::string depfile(const fs::path& output, const catalog::Pack& pack)
 {
@@ -261,6 +226,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The dependency file written over the tables would leave a build with
+    // neither.
+    if (!a.depfile.empty() && outfile::same_output(a.output, a.depfile)) {
+        std::cerr << outside(a.depfile.string()) << ": error: is also OUTPUT "
+                  << printable::quoted(a.output.string()) << "; nothing written\n";
+        return 1;
+    }
 
     catalog::Report report;
     if (art_elsewhere)
@@ -281,11 +253,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string why;
-    if (!write_whole(a.output, generate(a.folder, pack), why)) {
+    if (!outfile::write_whole(a.output, generate(a.folder, pack), "pakgen", why)) {
         std::cerr << outside(a.output.string()) << ": error: cannot write: " << why << '\n';
         return 1;
     }
-    if (!a.depfile.empty() && !write_whole(a.depfile, depfile(a.output, pack), why)) {
+    if (!a.depfile.empty() &&
+        !outfile::write_whole(a.depfile, depfile(a.output, pack), "pakgen", why)) {
         std::cerr << outside(a.depfile.string()) << ": error: cannot write: " << why << '\n';
         return 1;
     }
