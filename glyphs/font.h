@@ -13,6 +13,8 @@ namespace glyphs {
 enum class Font : std::uint8_t {
     vga9,  // 9 dots wide, the VGA's own text mode
     vga8,  // 8 dots wide, as with the ninth column switched off
+    ega,   // the EGA's 8x14
+    cga,   // the 8x8 of the CGA, which the EGA's 43 and the VGA's 50 lines use
 };
 
 inline constexpr int glyph_height = 16;
@@ -20,8 +22,9 @@ inline constexpr int glyph_height = 16;
 struct GlyphFont {
     int width;  // dots per row, 8 or 9
     // Row y of code c: dot x (0 at the left) is bit width - 1 - x, so a row
-    // reads left to right like the binary number.
+    // reads left to right like the binary number; rows from height on are 0.
     std::uint16_t rows[256][glyph_height];
+    int height = glyph_height;
 
     bool dot(std::uint8_t ch, int x, int y) const
     {
@@ -31,12 +34,24 @@ struct GlyphFont {
 
 extern const GlyphFont vga9;
 extern const GlyphFont vga8;
+// Only what draws SAUCE's other fonts links these (their table is apart).
+extern const GlyphFont ega;
+extern const GlyphFont cga;
 
-inline const GlyphFont& font(Font f) { return f == Font::vga9 ? vga9 : vga8; }
+inline const GlyphFont& font(Font f)
+{
+    switch (f) {
+    case Font::vga8: return vga8;
+    case Font::ega: return ega;
+    case Font::cga: return cga;
+    default: return vga9;
+    }
+}
 
 // What to print wherever the glyphs are shown or shipped.
 inline constexpr const char* font_attribution =
-    "Glyphs: Px_IBM_VGA9 and Px_IBM_VGA8 (Debian's fonts-pc) from The Ultimate\n"
+    "Glyphs: Px_IBM_VGA9, Px_IBM_VGA8, Px_IBM_EGA8 and Px_IBM_CGA (Debian's\n"
+    "fonts-pc) from The Ultimate\n"
     "Oldschool PC Font Pack by VileR, https://int10h.org/oldschool-pc-fonts/,\n"
     "licensed under CC BY-SA 4.0, https://creativecommons.org/licenses/by-sa/4.0/";
 

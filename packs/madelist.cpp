@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -180,5 +181,20 @@ std::optional<std::string> bytes_of(const Choice& choice, std::string& why)
 }
 
 void run_made_list(const catalog::Pack& pack, const Opener& open) { Menu(pack, open).run(); }
+
+void install(const std::vector<catalog::Entry>& entries, const std::string& menu)
+{
+    static std::array<std::string, ENTRIES> names;
+    for (int i = 0; i < ENTRIES; ++i) {
+        const catalog::Entry& e = entries[static_cast<std::size_t>(i)];
+        std::memcpy(FLIST[i], e.display.data(), sizeof FLIST[i]);
+        std::memcpy(ALIST[i], e.author.data(), sizeof ALIST[i]);
+        std::memcpy(DLIST[i], e.description.data(), sizeof DLIST[i]);
+        names[static_cast<std::size_t>(i)] = e.file;
+        OPENNAME[i] = names[static_cast<std::size_t>(i)].c_str();
+        OPENMODE[i] = "r";
+    }
+    std::memcpy(MENU, menu.data(), sizeof MENU);
+}
 
 }  // namespace packs

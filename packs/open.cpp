@@ -122,19 +122,4 @@ std::vector<std::string> listed_art(const Opened& o)
     return names;
 }
 
-void install(const std::vector<catalog::Entry>& entries, const std::string& menu)
-{
-    static std::array<std::string, ENTRIES> names;
-    for (int i = 0; i < ENTRIES; ++i) {
-        const catalog::Entry& e = entries[static_cast<std::size_t>(i)];
-        std::memcpy(FLIST[i], e.display.data(), sizeof FLIST[i]);
-        std::memcpy(ALIST[i], e.author.data(), sizeof ALIST[i]);
-        std::memcpy(DLIST[i], e.description.data(), sizeof DLIST[i]);
-        names[static_cast<std::size_t>(i)] = e.file;
-        OPENNAME[i] = names[static_cast<std::size_t>(i)].c_str();
-        OPENMODE[i] = "r";
-    }
-    std::memcpy(MENU, menu.data(), sizeof MENU);
-}
-
 }  // namespace packs

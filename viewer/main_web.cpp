@@ -1,6 +1,9 @@
 // pakshow in a web page: the pack's files are in the program's current
 // folder, as on the PC; the page starts the program and is told when it has
-// ended, so it can offer to start it again. Around the program, for the
+// ended, so it can offer to start it again. Started with --open FOLDER
+// TITLE, it shows instead what a person opened in the page (the files the
+// page wrote into FOLDER): a made list's menu, each picture read as its
+// artist meant it and shown in our own viewer. Around the program, for the
 // page's text and links: the catalogue's fields and each file's SAUCE as
 // UTF-8, which entry the menu on the screen has selected, and the picture
 // last loaded, to be held still, saved or read as text.
@@ -10,11 +13,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "art/picture.h"
+#include "artview/artview.h"
+#include "catalog/artfolder.h"
 #include "glyphs/cp437.h"
+#include "packs/madelist.h"
 #include "pc/pc.h"
 #include "pc/web/backend.h"
 #include "pc/web/keys.h"
@@ -191,14 +200,99 @@ std::string pack_name()
 
 std::string returned;  // what the last string export returned, kept till the next
 
+// ---- what a person opened ----
+
+int groups = 1;                     // of the made list's menu
+std::optional<art::Picture> shown;  // the picture our viewer shows, or showed last
+std::string problem;                // why what was opened cannot be shown
+int pictures = 0;                   // shown by our viewer so far
+
+// The keys our viewer acts on (any other only shows its status line, which
+// is no reason to take a key from the browser).
+bool viewer_takes(pc::Keystroke k)
+{
+    if (k.ch == 0) {
+        switch (k.scan) {
+        case 71:
+        case 72:
+        case 73:
+        case 75:
+        case 77:
+        case 79:
+        case 80:
+        case 81: return true;
+        default: return false;
+        }
+    }
+    return std::strchr("\r\x1b\b qQnNpP+-iI?", k.ch) != nullptr;
+}
+
+bool opened_takes(pc::Keystroke k, pc::web::Moment m)
+{
+    switch (m) {
+    case pc::web::Moment::viewer: return viewer_takes(k);
+    case pc::web::Moment::menu:
+        // Tab and Shift+Tab turn the groups of a list longer than 27.
+        return viewer::menu_acts_on(k) ||
+               (groups > 1 && ((k.ch == 9 && k.scan == 15) || (k.ch == 0 && k.scan == 15)));
+    default: return pc::web::ends_a_picture(k);
+    }
+}
+
+packs::Next show_entry(const packs::Choice& choice)
+{
+    std::string why;
+    const auto bytes = packs::bytes_of(choice, why);
+    if (!bytes)
+        return packs::Next::menu;
+    shown = art::read(*bytes, choice.entry->file);
+    ++pictures;
+    static artview::Settings settings;  // the speed lasts from picture to picture
+    pc::web::viewing(true);
+    const artview::Next next = artview::show(*shown, choice.entry->file, settings);
+    pc::web::viewing(false);
+    switch (next) {
+    case artview::Next::next: return packs::Next::next;
+    case artview::Next::previous: return packs::Next::previous;
+    case artview::Next::end: break;
+    }
+    return packs::Next::menu;
+}
+
+// The made list of the art in folder, its menu drawn with the title.
+bool run_opened(const char* folder, const char* title)
+{
+    catalog::Report report;
+    catalog::Pack pack;
+    pack.made = catalog::made_list(folder, report);
+    if (pack.made.empty() || ::chdir(folder) != 0) {
+        problem = report.text().empty() ? "nothing to show" : report.text();
+        return false;
+    }
+    pack.entries = catalog::group_of(pack.made, 0);
+    pack.menu = catalog::drawn_menu(catalog::cp437_of(title));
+    pack.menu_drawn = true;
+    groups = catalog::group_count(pack.made.size());
+    packs::run_made_list(pack, show_entry);
+    return true;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     pc::install(pc::web::backend());
-    pc::web::take_keys(pack_program_takes);
-    pc::web::pictures_from(loaded);
-    PAKSHOW::main();
+    if (argc == 4 && std::strcmp(argv[1], "--open") == 0) {
+        pc::web::take_keys(opened_takes);
+        if (!run_opened(argv[2], argv[3])) {
+            pc::web::ended();
+            return 2;
+        }
+    } else {
+        pc::web::take_keys(pack_program_takes);
+        pc::web::pictures_from(loaded);
+        PAKSHOW::main();
+    }
     pc::show();  // mode 3's blank screen, as the PC left it
     pc::web::ended();
     return 0;
@@ -207,6 +301,12 @@ int main()
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int pakshow_entries() { return ENTRIES; }
+
+// How many pictures our viewer has been given: a new one when it changes.
+EMSCRIPTEN_KEEPALIVE int pakshow_pictures() { return pictures; }
+
+// Why what the person opened cannot be shown (empty when it can).
+EMSCRIPTEN_KEEPALIVE const char* pakshow_problem() { return problem.c_str(); }
 
 // A title for the page from the pack: its name and the words of its menu.
 EMSCRIPTEN_KEEPALIVE const char* pakshow_title()
@@ -243,6 +343,18 @@ EMSCRIPTEN_KEEPALIVE int pakshow_selected()
 EMSCRIPTEN_KEEPALIVE const char* pakshow_picture_text()
 {
     returned.clear();
+    if (shown) {
+        for (int y = 0; y < shown->height; ++y) {
+            std::string row;
+            for (int x = 0; x < shown->width; ++x)
+                row += glyphs::glyph_utf8(shown->at(x, y).ch);
+            while (!row.empty() && row.back() == ' ')
+                row.pop_back();
+            returned += row;
+            returned += '\n';
+        }
+        return returned.c_str();
+    }
     std::vector<pc::Cell> line(viewer::columns);
     for (int n = 0; n < picture_lines(); ++n) {
         picture_line(n, line.data());

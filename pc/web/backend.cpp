@@ -55,12 +55,17 @@ constexpr int width = screen_cols * cell_w;
 constexpr int height = screen_rows * cell_h;
 
 // The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
-constexpr std::array<std::uint32_t, 16> palette = [] {
-    std::array<std::uint32_t, 16> p{};
+// The sixteen colours as canvas pixels (RGBA bytes in memory order): the
+// PC's, or a picture's own while it is shown (pc::palette).
+using Pixels16 = std::array<std::uint32_t, 16>;
+Pixels16 pixels_of(const std::array<Rgb, 16>& colours)
+{
+    Pixels16 p{};
     for (std::size_t i = 0; i < p.size(); ++i)
-        p[i] = pc_palette[i].r | pc_palette[i].g << 8 | pc_palette[i].b << 16 | 0xFFu << 24;
+        p[i] = colours[i].r | colours[i].g << 8 | colours[i].b << 16 | 0xFFu << 24;
     return p;
-}();
+}
+Pixels16 palette = pixels_of(pc_palette);
 
 // What a cell looks like at one blink phase: the hidden half of a blinking
 // cell is its background alone.
@@ -71,11 +76,12 @@ struct Look {
     friend bool operator==(const Look&, const Look&) = default;
 };
 
-Look look_of(Cell c, bool lit)
+// With the blink bit off (iCE), bit 7 is a bright background instead.
+Look look_of(Cell c, bool lit, bool blink = true)
 {
-    const bool hidden = (c.attr & 0x80) != 0 && !lit;
+    const bool hidden = blink && (c.attr & 0x80) != 0 && !lit;
     return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F),
-            static_cast<byte>((c.attr >> 4) & 0x07)};
+            static_cast<byte>((c.attr >> 4) & (blink ? 0x07 : 0x0F))};
 }
 
 // The screen as pixels: a changed cell is painted here, a scroll moves them
@@ -146,6 +152,12 @@ public:
     {
         presented_at_ = now();
         frame_ = frame;
+        blink_ = blink_enabled();
+        if (pc::palette() != colours_) {
+            colours_ = pc::palette();
+            palette = pixels_of(colours_);
+            drawn_valid_ = false;
+        }
         // A picture held still or moved by hand shows its own window; the
         // program's frames go on unseen until it ends.
         if (!held_)
@@ -221,7 +233,8 @@ public:
     bool mouse_supported() override { return true; }
     void mouse_enable(bool on) override { page_mouse(on ? 1 : 0); }
 
-    Moment moment() const { return moment_; }
+    Moment moment() const { return viewing_ ? Moment::viewer : moment_; }
+    void set_viewing(bool on) { viewing_ = on; }
     void end() { moment_ = Moment::ended; }
     void pictures_from(PictureSource s) { source_ = s; }
     const PictureSource& source() const { return source_; }
@@ -279,8 +292,8 @@ private:
     void show(const Frame& frame)
     {
         shown_ = frame;
-        blinks_ = std::any_of(frame.begin(), frame.end(),
-                              [](const Cell& c) { return (c.attr & 0x80) != 0; });
+        blinks_ = blink_ && std::any_of(frame.begin(), frame.end(),
+                                        [](const Cell& c) { return (c.attr & 0x80) != 0; });
         draw(false);
     }
 
@@ -321,7 +334,7 @@ private:
     {
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
-            want_[i] = look_of(shown_[i], lit_);
+            want_[i] = look_of(shown_[i], lit_, blink_);
         // What changed, in cells: one rectangle for the canvas.
         int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
         if (drawn_valid_) {
@@ -387,7 +400,10 @@ private:
     bool still_ = false;
     bool held_ = false;
     bool by_hand_ = false;  // held because a person moved it
-    int top_ = 0;           // a held picture's top line
+    bool viewing_ = false;
+    bool blink_ = true;  // the blink bit when the frame came
+    std::array<Rgb, 16> colours_ = pc_palette;
+    int top_ = 0;  // a held picture's top line
 };
 
 WebBackend* instance = nullptr;
@@ -414,6 +430,8 @@ void ended()
 }
 
 void take_keys(KeyUse use) { key_use = use; }
+
+void viewing(bool on) { static_cast<WebBackend*>(backend())->set_viewing(on); }
 
 const Frame& latest_frame() { return static_cast<WebBackend*>(backend())->frame(); }
 
@@ -455,7 +473,7 @@ EMSCRIPTEN_KEEPALIVE int pakshow_key(unsigned modifiers)
 }
 
 // What the program is doing: 0 waiting for a key, 1 showing a picture, 2
-// ended (pc::web::Moment).
+// ended, 3 in the entry point's own viewer (pc::web::Moment).
 EMSCRIPTEN_KEEPALIVE int pakshow_moment()
 {
     return static_cast<int>(pc::web::instance != nullptr ? pc::web::instance->moment()

@@ -18,6 +18,10 @@ namespace pc::web {
 Backend* backend();
 void ended();
 
+// The entry point runs a viewer of its own (or has left it): keys are then
+// taken as that viewer takes them, and the page is told.
+void viewing(bool on);
+
 // The program's latest frame (not what a held picture shows instead).
 const Frame& latest_frame();
 

@@ -22,8 +22,9 @@ std::optional<Keystroke> keystroke_for(std::string_view key, std::string_view co
 
 // What the program is doing when a key comes, which decides what it acts
 // on: waiting for a key (a menu), showing something between delays (a
-// picture), or ended.
-enum class Moment { menu, display, ended };
+// picture), ended, or in a viewer of our own that the entry point said it
+// runs (which may wait for keys or between delays, as it likes).
+enum class Moment { menu, display, ended, viewer };
 
 // Whether the page takes a keystroke from the browser at that moment: only
 // when the program acts on it. The entry point says, since only it knows

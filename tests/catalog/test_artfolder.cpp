@@ -260,6 +260,37 @@ TEST(ArtFolder, DrawnMenuLeavesTheProgramsFieldsBlankAndTheHelpAboveTheLastRow)
     }
 }
 
+// A group's menu says which group it is and the keys that change it on rows
+// an 80x24 terminal shows, and writes nowhere the program writes its list
+// and fields; one group alone is the menu as it was.
+TEST(ArtFolder, GroupMenusSayWhichGroupAboveTheLastRow)
+{
+    const std::string drawn = catalog::drawn_menu("My Art");
+    EXPECT_EQ(catalog::group_menu(drawn, true, 0, 1), drawn);
+    const std::string image(4000, '\x1E');
+    struct Case {
+        std::string menu;
+        bool drawn;
+    };
+    for (const Case& c : {Case{drawn, true}, Case{image, false}}) {
+        const std::string g = catalog::group_menu(c.menu, c.drawn, 1, 3);
+        ASSERT_EQ(g.size(), 4000u);
+        const std::string seen = cell_text(g, 0, 79, 19) + cell_text(g, 0, 79, 23);
+        EXPECT_NE(seen.find("group 2 of 3"), std::string::npos) << seen;
+        EXPECT_NE(cell_text(g, 0, 79, 23).find("Shift+Tab"), std::string::npos);
+        for (int y = 0; y < 25; ++y) {
+            if (y == 23 || (c.drawn && y == 19))
+                continue;
+            EXPECT_EQ(cell_text(g, 0, 79, y), cell_text(c.menu, 0, 79, y)) << "row " << y;
+        }
+    }
+    // The drawn menu keeps its frame around the new help.
+    const std::string g = catalog::group_menu(drawn, true, 2, 3);
+    EXPECT_EQ(g[2 * (23 * 80)], drawn[2 * (23 * 80)]);
+    EXPECT_EQ(g[2 * (23 * 80 + 79)], drawn[2 * (23 * 80 + 79)]);
+    EXPECT_NE(cell_text(g, 0, 79, 23).find("Esc quit"), std::string::npos);
+}
+
 TEST(ArtFolder, EachMissingFileOfThePackIsMadeUpForAlone)
 {
     std::string catalogue;

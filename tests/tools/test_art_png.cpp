@@ -161,4 +161,69 @@ TEST(ArtPng, TwentyFourBitCells)
     EXPECT_TRUE(colour_at(p, 21, 8, black));  // past the art: the blank of the PC
 }
 
+TEST(ArtPng, TheFontSauceNamesAndTheCrtsShape)
+{
+    Made m;
+    struct Want {
+        const char* font;
+        std::uint8_t flags;  // letter spacing in bits 1-2
+        const char* options;
+        int width, height;  // of one line of 80 cells
+    };
+    // clang-format off
+    const Want wants[] = {
+        {"IBM VGA",       0,      "",             720, 16},
+        {"IBM VGA",       1 << 1, "",             640, 16},
+        {"IBM VGA 437",   2 << 1, "",             720, 16},
+        {"IBM VGA50",     0,      "",             720, 8},
+        {"IBM VGA50 437", 1 << 1, "",             640, 8},
+        {"IBM EGA",       0,      "",             640, 14},
+        {"IBM EGA",       2 << 1, "",             720, 14},
+        {"IBM EGA43",     0,      "",             640, 8},
+        {"IBM EGA",       0,      "--font=vga9",  720, 16},   // --font wins
+        {"Amiga Topaz 1", 0,      "",             720, 16},   // not in fonts-pc: VGA
+        {"IBM VGA",       0,      "--aspect",     720, 22},   // 400 rows as 540
+        {"IBM EGA",       0,      "--aspect",     640, 19},   // 350 rows as 480
+        {"IBM VGA50",     1 << 1, "--aspect",     640, 10},   // 400 rows as 480
+    };
+    // clang-format on
+    int n = 0;
+    for (const Want& w : wants) {
+        SCOPED_TRACE(std::string(w.font) + " " + w.options);
+        test_sauce::Fields f;
+        f.font = w.font;
+        f.flags = w.flags;
+        // A horizontal line: with nine dots, the ninth repeats the eighth.
+        const std::string name = "F" + std::to_string(n++) + ".ANS";
+        const pakcat::RgbImage im =
+            picture(m, name, test_sauce::with_record("\xC4\xC4", f), w.options);
+        EXPECT_EQ(im.width, w.width);
+        EXPECT_EQ(im.height, w.height);
+        if (im.width == 720 && std::string(w.options).empty()) {
+            bool ninth_lit = false;
+            for (int y = 0; y < im.height; ++y)
+                ninth_lit |= im.at(8, y)[0] == 0xAA;
+            EXPECT_TRUE(ninth_lit);
+        }
+    }
+}
+
+TEST(ArtPng, AFontFontsPcLacksIsSaid)
+{
+    Made m;
+    test_sauce::Fields f;
+    f.font = "Amiga Topaz 1";
+    const fs::path in = m.dir / "T.ANS";
+    std::ofstream(in, std::ios::binary) << test_sauce::with_record("x", f);
+    const std::string command = std::string(PAKCAT) + " --png='" + (m.dir / "t.png").string() +
+                                "' '" + in.string() + "' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[512] = "";
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+    ::pclose(p);
+    EXPECT_EQ(std::string(buf, n), "pakcat: " + in.string() +
+                                       ": SAUCE names the font 'Amiga Topaz 1', which fonts-pc "
+                                       "does not have: drawn in IBM VGA\n");
+}
+
 }  // namespace

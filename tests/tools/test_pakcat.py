@@ -394,9 +394,11 @@ class Info(unittest.TestCase):
   comments:
     first line
     second ♥
+  read as:        ANSI, 80 x 1 cells, IBM VGA 9x16, iCE colours
 
 {self.plain}:
   no SAUCE record
+  read as:        ANSI, 80 x 1 cells, IBM VGA 9x16, bit 7 blinking
 """)
         # Outside a UTF-8 locale the glyphs' ASCII stand-ins: nothing a
         # terminal could act on, in any locale.
@@ -438,7 +440,9 @@ class Info(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr.decode(), "pakcat: NOPE.ANS: No such file or directory\n")
         full, plain, bad = json.loads(r.stdout)  # the array stays whole around the failure
-        self.assertEqual(plain, {"file": self.plain, "sauce": "none"})
+        self.assertEqual(plain, {"file": self.plain, "sauce": "none",
+                                 "read": {"format": "ANSI", "width": 80, "height": 1,
+                                          "font": "IBM VGA 9x16", "ice_colours": False, "notes": []}})
         self.assertEqual(bad["title"], "Bad")
         # Strings in UTF-8 whatever the locale, numbers and flags as such.
         self.assertEqual(full["title"], "Café ☺ ←[2J")
@@ -449,6 +453,32 @@ class Info(unittest.TestCase):
                          ("9 pixels", "square", "1996-12-31"))
         nothing = run(["--info=json", "NOPE.ANS"], UTF8)
         self.assertEqual((nothing.returncode, json.loads(nothing.stdout)), (1, []))
+
+    def test_what_the_reading_used(self):
+        ega = with_sauce(b"x", font=b"IBM EGA 437", flags=1 | 1 << 1)
+        topaz = with_sauce(b"x", font=b"Amiga Topaz 1")
+        xbin = b"XBIN\x1a" + struct.pack("<HHBB", 2, 3, 8, 2 | 8) + bytes(256 * 8) + b"a\x07" * 6
+        cases = [
+            # (name, bytes, options, the "read" object)
+            ("EGA.ANS", ega, [], ("ANSI", 80, 1, "IBM EGA 8x14", True, [])),
+            ("EGA.ANS", ega, ["--ice=off"], ("ANSI", 80, 1, "IBM EGA 8x14", False, [])),
+            ("TOPAZ.ANS", topaz, [], ("ANSI", 80, 1, "IBM VGA 9x16", False,
+                                      ["SAUCE names the font 'Amiga Topaz 1', which fonts-pc does not have: "
+                                       "drawn in IBM VGA"])),
+            ("ART.XB", xbin, [], ("XBin", 2, 3, "the file's own, 8x8, 256 characters", True, [])),
+            ("TOPAZ.ANS", topaz, ["--dos"], ("ANSI (the pack's loader)", 80, 25, "IBM VGA 9x16", False, [])),
+        ]
+        for name, data, options, want in cases:
+            with self.subTest(name=name, options=options):
+                path = self.put(name, data)
+                r = run(["--info=json"] + options + [path], UTF8)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                got = json.loads(r.stdout)[0]["read"]
+                self.assertEqual((got["format"], got["width"], got["height"], got["font"],
+                                  got["ice_colours"], got["notes"]), want)
+                text = run(["--info"] + options + [path], UTF8).stdout.decode("utf-8")
+                self.assertIn("  read as:        %s, %d x %d cells, %s, %s\n" % (
+                    want[0], want[1], want[2], want[3], "iCE colours" if want[4] else "bit 7 blinking"), text)
 
     def test_standard_input_file_and_pipe(self):
         want = run(["--info=json", self.full], UTF8).stdout.replace(self.full.encode(), b"standard input")

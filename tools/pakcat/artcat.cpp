@@ -1,6 +1,7 @@
 #include "tools/pakcat/artcat.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "art/dos.h"
 #include "pc/terminal/render.h"
+#include "printable/printable.h"
 #include "services/services.h"
 #include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/png.h"
@@ -224,10 +226,51 @@ struct PaintFont {
     std::vector<std::uint16_t> rows;  // glyphs * height
 };
 
+// A ROM font and the dots a cell has: fonts-pc's, as SAUCE names them.
+struct RomChoice {
+    glyphs::Font font;
+    int width;
+    const char* name;
+};
+
+// The ROM font SAUCE's font name means; false where fonts-pc has none of
+// that name (the VGA's is given then).
+bool rom_font(const art::Picture& p, RomChoice& out)
+{
+    std::string name = p.font_name;
+    if (name.size() > 4 && name.ends_with(" 437"))
+        name.resize(name.size() - 4);
+    // The VGA's cells are nine dots wide unless the art says eight; the
+    // EGA's eight unless it says nine.
+    const bool eight = p.letter_spacing == 8, nine = p.letter_spacing == 9;
+    if (name.empty() || name == "IBM VGA")
+        out = eight ? RomChoice{glyphs::Font::vga8, 8, "IBM VGA 8x16"}
+                    : RomChoice{glyphs::Font::vga9, 9, "IBM VGA 9x16"};
+    else if (name == "IBM VGA50")
+        out = {glyphs::Font::cga, eight ? 8 : 9, eight ? "IBM VGA50 8x8" : "IBM VGA50 9x8"};
+    else if (name == "IBM EGA")
+        out = {glyphs::Font::ega, nine ? 9 : 8, nine ? "IBM EGA 9x14" : "IBM EGA 8x14"};
+    else if (name == "IBM EGA43")
+        out = {glyphs::Font::cga, nine ? 9 : 8, nine ? "IBM EGA43 9x8" : "IBM EGA43 8x8"};
+    else {
+        out = {glyphs::Font::vga9, 9, "IBM VGA 9x16"};
+        return false;
+    }
+    return true;
+}
+
+// The VGA's ninth column: blank but for the line-drawing codes C0h-DFh,
+// which repeat their eighth.
+std::uint16_t ninth(int code, std::uint16_t eight_dots)
+{
+    const bool repeat = code >= 0xC0 && code <= 0xDF;
+    return static_cast<std::uint16_t>(eight_dots << 1 | (repeat ? eight_dots & 1U : 0U));
+}
+
 PaintFont paint_font(const art::Picture& p, const PictureStyle& style)
 {
     PaintFont f;
-    if (p.font) {
+    if (p.font && !style.font_chosen) {
         // An embedded font is eight dots wide, as XBin and the editors have it.
         f.width = 8;
         f.height = p.font->height;
@@ -236,13 +279,17 @@ PaintFont paint_font(const art::Picture& p, const PictureStyle& style)
         f.rows.resize(static_cast<std::size_t>(f.glyphs) * static_cast<std::size_t>(f.height), 0);
         return f;
     }
-    const glyphs::GlyphFont& g = glyphs::font(style.font);
-    f.width = g.width;
-    f.height = glyphs::glyph_height;
-    f.rows.resize(256u * glyphs::glyph_height);
+    RomChoice rom{style.font, glyphs::font(style.font).width, ""};
+    if (!style.font_chosen)
+        rom_font(p, rom);
+    const glyphs::GlyphFont& g = glyphs::font(rom.font);
+    f.width = rom.width;
+    f.height = g.height;
+    f.rows.resize(256u * static_cast<unsigned>(g.height));
     for (int c = 0; c < 256; ++c)
-        for (int y = 0; y < glyphs::glyph_height; ++y)
-            f.rows[static_cast<std::size_t>(c * glyphs::glyph_height + y)] = g.rows[c][y];
+        for (int y = 0; y < g.height; ++y)
+            f.rows[static_cast<std::size_t>(c * g.height + y)] =
+                rom.width > g.width ? ninth(c, g.rows[c][y]) : g.rows[c][y];
     return f;
 }
 
@@ -345,6 +392,64 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The CRT showed the text mode's whole screen (80 columns of the font's
+// width, 400 rows of dots on the VGA, 350 on the EGA) as 4:3.
+double crt_stretch(int font_width, int font_height)
+{
+    const double screen_rows = font_height == 14 ? 350.0 : 400.0;
+    return (80.0 * font_width * 3.0 / 4.0) / screen_rows;
+}
+
+// Each row of pixels the nearest row of dots, the picture `stretch` times
+// as tall.
+std::string write_stretched(const std::string& path, PngFormat format, const RowSource& rows,
+                            const std::array<pc::Rgb, 16>& palette, double stretch)
+{
+    if (stretch == 1.0)
+        return write_png(path, format, rows, palette);
+    const int dots = format.height;
+    format.height = static_cast<int>(dots * stretch + 0.5);
+    int at = -1;
+    const std::uint8_t* last = nullptr;
+    return write_png(
+        path, format,
+        [&](int y) {
+            const int from = std::min(static_cast<int>(y / stretch), dots - 1);
+            while (at < from)
+                last = rows(++at);
+            return last;
+        },
+        palette);
+}
+
+}  // namespace
+
+FontChoice choose_font(const art::Picture& p, const PictureStyle& style)
+{
+    FontChoice c;
+    const PaintFont f = paint_font(p, style);
+    c.width = f.width;
+    c.height = f.height;
+    if (style.font_chosen) {
+        c.name = style.font == glyphs::Font::vga8 ? "IBM VGA 8x16" : "IBM VGA 9x16";
+        c.name += " (--font)";
+        return c;
+    }
+    if (p.font) {
+        c.name = "the file's own, 8x" + std::to_string(f.height) + ", " + std::to_string(f.glyphs) +
+                 " characters";
+        return c;
+    }
+    RomChoice rom{};
+    if (!rom_font(p, rom))
+        c.note = "SAUCE names the font " + printable::quoted(printable::content(p.font_name)) +
+                 ", which fonts-pc does not have: drawn in IBM VGA";
+    c.name = rom.name;
+    return c;
+}
+
 std::string write_art_png(const std::string& path, const art::Picture& p, const PictureStyle& style,
                           bool first_screen_only)
 {
@@ -355,8 +460,10 @@ std::string write_art_png(const std::string& path, const art::Picture& p, const 
     format.width = painter.width();
     format.height = painter.height();
     format.rgb = painter.rgb();
-    return write_png(
-        path, format, [&](int y) { return painter.row(y); }, p.palette);
+    const FontChoice f = choose_font(p, style);
+    return write_stretched(
+        path, format, [&](int y) { return painter.row(y); }, p.palette,
+        style.aspect ? crt_stretch(f.width, f.height) : 1.0);
 }
 
 // ---- one FILE, read either way ----------------------------------------------------
@@ -414,8 +521,57 @@ std::string write_read_png(const std::string& path, const Read& r, const Picture
 {
     if (r.maxy < 0)
         return write_art_png(path, r.picture, style, first_screen_only);
-    return write_cells_png(path, style, picture_lines(r.maxy, first_screen_only),
-                           [&](int line, int column) { return word_at(r.picture, line, column); });
+    CellPainter painter(style, viewer::columns, picture_lines(r.maxy, first_screen_only),
+                        [&](int line, int column) { return word_at(r.picture, line, column); });
+    PngFormat format;
+    format.width = painter.width();
+    format.height = painter.height();
+    const int width = glyphs::font(style.font).width;
+    return write_stretched(
+        path, format, [&](int y) { return painter.row(y); }, pc::pc_palette,
+        style.aspect ? crt_stretch(width, glyphs::glyph_height) : 1.0);
+}
+
+std::string describe_file(const Reading& how, const char* name, ReadingInfo& info,
+                          sauce::Result& record, bool& has_record)
+{
+    const bool from_stdin = std::strcmp(name, "-") == 0;
+    struct stat st {};
+    has_record = from_stdin && (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode));
+    std::string bytes, why;
+    if (!read_input(name, from_stdin, how.options.max_bytes, bytes, why))
+        return why;
+    if (has_record) {
+        // A stream's record is at its end: past the load limit that is not
+        // read, and waiting for it might never end.
+        if (bytes.size() > how.options.max_bytes)
+            return "more than " + std::to_string(how.options.max_bytes >> 20) +
+                   " MiB: its end, where a SAUCE record stands, is not read";
+        record = sauce::parse(bytes, bytes.size());
+    }
+    Read r;
+    if (how.dos) {
+        art::DosPicture d = art::read_dos_screen(bytes, name);
+        r.picture = std::move(d.picture);
+        r.maxy = d.maxy;
+    } else {
+        r.picture = art::read(bytes, name, how.options);
+    }
+    const art::Picture& p = r.picture;
+    info.format = art::format_name(p.format);
+    info.width = p.width;
+    info.height = p.height;
+    info.ice = p.ice;
+    info.notes = p.notes;
+    if (how.dos) {
+        info.font = "IBM VGA 9x16";
+    } else {
+        const FontChoice f = choose_font(p, PictureStyle{});
+        info.font = f.name;
+        if (!f.note.empty())
+            info.notes.push_back(f.note);
+    }
+    return {};
 }
 
 }  // namespace pakcat

@@ -127,11 +127,33 @@ std::vector<Field> fields_of(const sauce::Record& rec)
     };
 }
 
-void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8, std::string& out)
+// "  name:" and the value, as the record's fields are listed.
+void text_field(const char* name, const std::string& value, std::string& out)
+{
+    std::string head = std::string("  ") + name + ":";
+    head.resize(18, ' ');
+    out += head + value + "\n";
+}
+
+// The outside text in it (a font's name) is made safe to print already.
+void text_reading(const ReadingInfo& r, std::string& out)
+{
+    text_field("read as",
+               r.format + ", " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                   " cells, " + r.font + ", " + (r.ice ? "iCE colours" : "bit 7 blinking"),
+               out);
+    for (const std::string& n : r.notes)
+        text_field("note", n, out);
+}
+
+void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8, std::string& out,
+               const ReadingInfo* reading)
 {
     out += shown_name + ":\n";
     if (r.status == sauce::Status::none) {
         out += "  no SAUCE record\n";
+        if (reading != nullptr)
+            text_reading(*reading, out);
         return;
     }
     for (const auto& p : r.problems)
@@ -145,11 +167,13 @@ void text_form(const std::string& shown_name, const sauce::Result& r, bool utf8,
             head.resize(18, ' ');
         out += head + printable::content(f.value, utf8) + "\n";
     }
-    if (r.record.comments.empty())
-        return;
-    out += "  comments:\n";
-    for (const auto& c : r.record.comments)
-        out += "    " + printable::content(sauce::trimmed(c), utf8) + "\n";
+    if (!r.record.comments.empty()) {
+        out += "  comments:\n";
+        for (const auto& c : r.record.comments)
+            out += "    " + printable::content(sauce::trimmed(c), utf8) + "\n";
+    }
+    if (reading != nullptr)
+        text_reading(*reading, out);
 }
 
 std::string json_string(std::string_view utf8_text)
@@ -179,13 +203,29 @@ std::string json_key(const char* name)
     return json_string(k);
 }
 
+// What the reading made of the file, as "read": an object.
+std::string json_reading(const ReadingInfo* r)
+{
+    if (r == nullptr)
+        return "";
+    std::string out = ", \"read\": {\"format\": " + json_string(r->format) +
+                      ", \"width\": " + std::to_string(r->width) +
+                      ", \"height\": " + std::to_string(r->height) +
+                      ", \"font\": " + json_string(r->font) +
+                      ", \"ice_colours\": " + (r->ice ? "true" : "false") + ", \"notes\": [";
+    for (std::size_t n = 0; n < r->notes.size(); ++n)
+        out += (n ? ", " : "") + json_string(r->notes[n]);
+    return out + "]}";
+}
+
 // Numbers as numbers, text as its glyphs in UTF-8.
-void json_form(std::string_view name, const sauce::Result& r, std::string& out)
+void json_form(std::string_view name, const sauce::Result& r, std::string& out,
+               const ReadingInfo* reading)
 {
     out += "  {\"file\": " + json_string(printable::outside(name, true));
     out += ", \"sauce\": " + json_string(status_name(r.status));
     if (r.status == sauce::Status::none) {
-        out += "}";
+        out += json_reading(reading) + "}";
         return;
     }
     out += ", \"problems\": [";
@@ -211,33 +251,36 @@ void json_form(std::string_view name, const sauce::Result& r, std::string& out)
     for (std::size_t n = 0; n < rec.comments.size(); ++n)
         out += (n ? ", " : "") +
                json_string(printable::content(sauce::trimmed(rec.comments[n]), true));
-    out += "]}";
+    out += "]" + json_reading(reading) + "}";
 }
 
 }  // namespace
 
 void record_info(std::string_view name, bool from_stdin, const sauce::Result& r, InfoFormat format,
-                 bool utf8, bool first, std::string& out)
+                 bool utf8, bool first, std::string& out, const ReadingInfo* reading)
 {
     const std::string shown = from_stdin ? std::string("standard input") : std::string(name);
     if (format == InfoFormat::json) {
         if (!first)
             out += ",\n";
-        json_form(shown, r, out);
+        json_form(shown, r, out, reading);
     } else {
         if (!first)
             out += '\n';
-        text_form(from_stdin ? shown : printable::outside(name), r, utf8, out);
+        text_form(from_stdin ? shown : printable::outside(name), r, utf8, out, reading);
     }
 }
 
 bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, bool first,
-               std::string& out, std::string& why)
+               std::string& out, std::string& why, const ReadingInfo* reading,
+               const sauce::Result* record)
 {
     sauce::Result r;
-    if (!read_record(name, from_stdin, r, why))
+    if (record != nullptr)
+        r = *record;
+    else if (!read_record(name, from_stdin, r, why))
         return false;
-    record_info(name, from_stdin, r, format, utf8, first, out);
+    record_info(name, from_stdin, r, format, utf8, first, out, reading);
     return true;
 }
 

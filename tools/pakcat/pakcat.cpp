@@ -86,6 +86,7 @@ enum Id {
     font,
     blink,
     scale,
+    aspect,
     dos,
     ice,
     help,
@@ -119,10 +120,14 @@ const cmdline::Option option_table[] = {
      "the contact sheet of the pack FILE (a folder or an\n"
      "archive) into the PNG file OUT: its menu as first\n"
      "drawn, then each piece's first screen, labelled"},
-    {font, "--font", 0, "FONT", "vga9 (the default: 9-dot cells) or vga8, for --png", "vga9, vga8"},
+    {font, "--font", 0, "FONT",
+     "vga9 (9-dot cells) or vga8, for --png, over the file's\n"
+     "own font and the one its SAUCE names (the default)",
+     "vga9, vga8"},
     {blink, "--blink", 0, "PHASE", "lit (the default) or dark: how --png draws blinking\ncells",
      "lit, dark"},
     {scale, "--scale", 0, "N", "each dot of --png as N x N pixels, N from 1 to 8"},
+    {aspect, "--aspect", 0, nullptr, "stretch --png to the 4:3 of the CRT the text mode\nfilled"},
     {dos, "--dos", 0, nullptr,
      "read each FILE with the pack's own loader, as the\n"
      "pack's program shows it: 80 columns, 250 lines, NULs\n"
@@ -156,6 +161,7 @@ const Rule rules[] = {
     {font, bit(Output::png) | bit(Output::png_screen) | bit(Output::sheet), false, Output::png},
     {blink, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {scale, bit(Output::png) | bit(Output::png_screen), false, Output::png},
+    {aspect, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {dos, ~0u, false, Output::picture},
     {ice, ~0u, false, Output::picture},
 };
@@ -208,7 +214,9 @@ void apply(Options& o, const cmdline::Given& g)
         break;
     case font:
         o.png_run.style.font = g.value == "vga8" ? glyphs::Font::vga8 : glyphs::Font::vga9;
+        o.png_run.style.font_chosen = true;
         break;
+    case aspect: o.png_run.style.aspect = true; break;
     case blink: o.png_run.style.blink_lit = g.value != "dark"; break;
     case scale:
         if (g.value.size() != 1 || g.value[0] < '1' || g.value[0] > '8')
@@ -301,8 +309,12 @@ int print_info(const Options& o, bool utf8)
     std::string out = pakcat::info_begin(o.info_format);
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
-        std::string why;
-        if (pakcat::file_info(name, from_stdin, o.info_format, utf8, !any, out, why)) {
+        pakcat::ReadingInfo reading;
+        sauce::Result record;
+        bool has_record = false;
+        std::string why = pakcat::describe_file(o.reading, name, reading, record, has_record);
+        if (why.empty() && pakcat::file_info(name, from_stdin, o.info_format, utf8, !any, out, why,
+                                             &reading, has_record ? &record : nullptr)) {
             any = true;
         } else {
             std::fflush(stdout);
@@ -327,8 +339,15 @@ std::string read_one(const Options& o, const char* name, pakcat::Read& read)
     std::string why = pakcat::read_file(o.reading, name, read);
     const std::string shown =
         std::strcmp(name, "-") == 0 ? "standard input" : printable::outside(name);
-    if (why.empty())
-        for (const std::string& note : read.picture.notes)
+    if (!why.empty())
+        return why;
+    for (const std::string& note : read.picture.notes)
+        std::fprintf(stderr, "pakcat: %s: %s\n", shown.c_str(), note.c_str());
+    // Only a picture of pixels has a font to fall back from.
+    const bool pixels = o.output == Output::png || o.output == Output::png_screen;
+    if (pixels && read.maxy < 0)
+        if (const std::string note = pakcat::choose_font(read.picture, o.png_run.style).note;
+            !note.empty())
             std::fprintf(stderr, "pakcat: %s: %s\n", shown.c_str(), note.c_str());
     return why;
 }

@@ -18,6 +18,11 @@ struct PictureStyle {
     glyphs::Font font = glyphs::Font::vga9;
     bool blink_lit = true;  // the phase of blinking cells: glyph shown or hidden
     int scale = 1;          // each dot as scale x scale pixels
+    // For art read as the artist meant it: whether font was asked for
+    // (over the file's own font and SAUCE's), and whether the picture is
+    // stretched to the CRT's 4:3.
+    bool font_chosen = false;
+    bool aspect = false;
 };
 
 // Gives the cell at column x of a line; lines are asked for in order.

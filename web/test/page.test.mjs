@@ -16,6 +16,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
+import zlib from "node:zlib";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
@@ -857,11 +858,11 @@ test("the selection as text, in a live region, with its SAUCE; a picture's rows 
     await page.waitForFunction((n) => window.pakshowPage.selected === n, {}, entry);
     const s = await said(page);
     assert.equal(s.live, "polite");
-    for (const k of [0, 1, 2]) assert.ok(s.info.includes(field(entry, k)), `entry ${entry}: "${field(entry, k)}" in "${s.info}"`);
+    for (const k of [3, 1, 2]) assert.ok(s.info.includes(field(entry, k)), `entry ${entry}: "${field(entry, k)}" in "${s.info}"`);
     const sauce = sauceOf(entry);
     if (sauce.sauce === "ok")
       for (const k of ["title", "author", "group", "date"]) if (sauce[k]) assert.ok(s.info.includes(sauce[k]), `entry ${entry}'s SAUCE ${k} "${sauce[k]}" in "${s.info}"`);
-    assert.ok(s.label.includes(field(entry, 0)), `the screen's label names the selection: ${s.label}`);
+    assert.ok(s.label.includes(field(entry, 3)), `the screen's label names the selection: ${s.label}`);
   }
   await page.keyboard.press("Enter");
   const pic = pictureLines(2);
@@ -876,7 +877,7 @@ test("the selection as text, in a live region, with its SAUCE; a picture's rows 
       if (ch > 0x20 && ch < 0x7f) assert.equal(chars[x], String.fromCharCode(ch), `line ${y}, column ${x}`);
     });
   }
-  assert.ok((await said(page)).label.includes(field(2, 0)), "the screen's label names the picture");
+  assert.ok((await said(page)).label.includes(field(2, 3)), "the screen's label names the picture");
   await page.keyboard.press("Escape");
   await until(page, menuCells(2), "the menu");
   assert.equal(await page.$eval("#text", (t) => t.hidden), true, "no picture text in the menu");
@@ -968,4 +969,153 @@ test("Save picture writes the whole picture as PNG, the pixels pakcat --png draw
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+});
+
+// ---- the person's own files ---------------------------------------------------
+
+// A ZIP of (name, bytes) members, deflated, as an archiver writes one.
+function zipOf(members) {
+  const locals = [], centrals = [];
+  let offset = 0;
+  for (const [name, data] of members) {
+    const packed = zlib.deflateRawSync(data), n = Buffer.from(name), crc = zlib.crc32(data);
+    const local = Buffer.alloc(30);
+    local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(8, 8);
+    local.writeUInt32LE(crc, 14); local.writeUInt32LE(packed.length, 18); local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(n.length, 26);
+    const central = Buffer.alloc(46);
+    central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4); central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(8, 10); central.writeUInt32LE(crc, 16); central.writeUInt32LE(packed.length, 20);
+    central.writeUInt32LE(data.length, 24); central.writeUInt16LE(n.length, 28); central.writeUInt32LE(offset, 42);
+    locals.push(local, n, packed);
+    centrals.push(central, n);
+    offset += 30 + n.length + packed.length;
+  }
+  const dir = Buffer.concat(centrals), end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(members.length, 8); end.writeUInt16LE(members.length, 10);
+  end.writeUInt32LE(dir.length, 12); end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, dir, end]);
+}
+
+// Whether the canvas shows what pakcat --png-screen draws of the file, but
+// for the last row (our viewer's status line).
+async function showsAsPakcat(page, file) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-png-"));
+  try {
+    const png = path.join(dir, "screen.png");
+    execFileSync(env("PAKCAT"), [`--png-screen=${png}`, file]);
+    return await page.evaluate(async (b64, rows) => {
+      const img = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
+      const c = new OffscreenCanvas(img.width, img.height);
+      c.getContext("2d").drawImage(img, 0, 0);
+      const want = c.getContext("2d").getImageData(0, 0, img.width, rows * 16).data;
+      const s = document.getElementById("screen");
+      if (img.width !== s.width) return `pakcat drew ${img.width} wide`;
+      const got = s.getContext("2d").getImageData(0, 0, s.width, rows * 16).data;
+      for (let i = 0; i < want.length; i += 4)
+        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2])
+          return `differs at (${(i >> 2) % s.width}, ${Math.floor((i >> 2) / s.width)}): ${[got[i], got[i + 1], got[i + 2]]} for ${[want[i], want[i + 1], want[i + 2]]}`;
+      return "same";
+    }, fs.readFileSync(png).toString("base64"), ROWS - 1);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const moment = (page) => page.evaluate(() => window.pakshowPage.moment);
+const VIEWER = 3;
+
+// The made list's menu shows these names in its list, the first selected.
+async function listShows(page, names) {
+  await page.waitForFunction((n) => window.pakshowPage.moment === 0 && window.pakshowPage.selected === 0 &&
+                                    document.getElementById("info").textContent.includes(n), {}, names[0]);
+  const rows = await page.evaluate((k) => [...Array(k).keys()].map((i) => window.__cells(7, 16 + i, 12)), names.length);
+  return rows.map(same83);
+}
+// A name as the list writes it (an 8.3 name spaced out as a catalogue's)
+// and as it is, alike.
+const same83 = (n) => n.replace(/ /g, "").toUpperCase();
+
+test("open your own: a dropped file, several files, a folder and a ZIP, in our viewer; the menu is a made list's", async () => {
+  // Pictures that stand still at their top (no motion asked for) and have
+  // no blinking cells, so a look sees the same pixels whenever it falls.
+  const quiet = CATALOGUE.map((_, i) => i).filter((i) => {
+    const p = pictureLines(i);
+    return p.lines.slice(0, ROWS).flat().every(([, a]) => !(a & 0x80));
+  }).map(fileOf).filter((f) => /\.ANS$/i.test(f));
+  assert.ok(quiet.length >= 3, "the pack has pictures without blink");
+  const page = await open({ media: [{ name: "prefers-reduced-motion", value: "reduce" }] });
+  await page.evaluate(() => {
+    window.__cells = (col, row, n) => {
+      let s = "";
+      for (let c = col; c < col + n; ++c) s += String.fromCharCode(window.__module()._pakshow_cell(c, row) & 255);
+      return s;
+    };
+  });
+  await until(page, menuCells(0), "first screen");
+
+  // One file dropped: straight to its picture, read as its artist meant.
+  const bytes = fs.readFileSync(path.join(PACK, quiet[0]));
+  await page.evaluate((b64, name) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
+    window.dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, bytes.toString("base64"), quiet[0]);
+  await page.waitForFunction((v) => window.pakshowPage.moment === v, {}, VIEWER);
+  await sleep(200);
+  assert.equal(await showsAsPakcat(page, path.join(PACK, quiet[0])), "same", `${quiet[0]} as pakcat draws it`);
+  await page.keyboard.press("Escape");
+  assert.deepEqual(await listShows(page, [quiet[0]]), [quiet[0]].map(same83), "Esc: the made list's menu");
+  assert.match(await page.title(), /.+/);
+
+  // Several files through the button's file input.
+  const input = await page.$("#files");
+  await input.uploadFile(...quiet.slice(0, 3).map((f) => path.join(PACK, f)));
+  const three = [...quiet.slice(0, 3)].sort((a, b) => a.localeCompare(b, "en", { sensitivity: "base" }));
+  assert.deepEqual(await listShows(page, three), three.map(same83), "three files, in name order");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((v) => window.pakshowPage.moment === v, {}, VIEWER);
+  await sleep(200);
+  assert.equal(await showsAsPakcat(page, path.join(PACK, three[1])), "same", `${three[1]} opened from the list`);
+  await page.keyboard.press("KeyN");
+  await sleep(300);
+  assert.equal(await showsAsPakcat(page, path.join(PACK, three[2])), "same", "n: the next file");
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => window.pakshowPage.moment === 0);
+
+  // A folder, through the folder input.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-folder-"));
+  try {
+    for (const f of quiet.slice(1, 4)) fs.copyFileSync(path.join(PACK, f), path.join(dir, f.toLowerCase()));
+    fs.writeFileSync(path.join(dir, "notes.bin"), "not art");
+    const folder = await page.$("#folder");
+    await folder.uploadFile(dir);
+    const names = quiet.slice(1, 4).map((f) => f.toLowerCase()).sort();
+    assert.deepEqual(await listShows(page, names), names.map(same83), "the folder's art files");
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+
+  // A ZIP made here, deflated: read through the browser's own inflater.
+  const zdir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-zip-"));
+  try {
+    const members = quiet.slice(0, 2).map((f) => [`pack/${f}`, fs.readFileSync(path.join(PACK, f))]);
+    const zip = path.join(zdir, "mypack.zip");
+    fs.writeFileSync(zip, zipOf(members));
+    await (await page.$("#files")).uploadFile(zip);
+    const names = quiet.slice(0, 2).sort();
+    assert.deepEqual(await listShows(page, names), names.map(same83), "the ZIP's members");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction((v) => window.pakshowPage.moment === v, {}, VIEWER);
+    await sleep(200);
+    assert.equal(await showsAsPakcat(page, path.join(PACK, names[0])), "same", "a member as pakcat draws the file");
+  } finally {
+    fs.rmSync(zdir, { recursive: true, force: true });
+  }
+  // Nothing of it went anywhere.
+  const folderUrl = url.replace(/[^/]*$/, "");
+  assert.deepEqual(page.requests.filter((u) => !u.startsWith(folderUrl) && !u.startsWith("data:") && !u.startsWith("blob:")), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
