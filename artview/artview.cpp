@@ -109,6 +109,16 @@ std::string labelled(const char* label, const std::string& value)
     return head + value;
 }
 
+// A name as the status line and the SAUCE box show it: its last part, the
+// folders (or an archive's) before it are the person's to know.
+std::string shown_name(std::string_view name)
+{
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string_view::npos && slash + 1 < name.size())
+        name.remove_prefix(slash + 1);
+    return printable::outside(name, false);
+}
+
 bool is(pc::Keystroke k, pc::Keystroke want) { return k.ch == want.ch && k.scan == want.scan; }
 
 }  // namespace
@@ -139,15 +149,16 @@ std::string status_text(const art::Picture& picture, std::string_view name, int 
     const std::string title = picture.sauce.status == sauce::Status::none
                                   ? std::string()
                                   : field(picture.sauce.record.title);
-    // The keys said in full unless that leaves the name too little room.
-    constexpr std::size_t least_for_name = 16;
+    // The keys said in full where the name and title still fit whole.
+    const std::string whole_name = shown_name(name);
+    const std::size_t head = 1 + whole_name.size() + (title.empty() ? 0 : 3 + title.size());
     std::string tail = " | " + where + " | Spc:pause +-:speed i:info n/p:file q:quit";
-    if (tail.size() + 1 + least_for_name > pc::screen_cols)
+    if (head + tail.size() > pc::screen_cols)
         tail = " | " + where + " | Spc +- i n p q ?";
     const std::size_t room =
         tail.size() + 1 < pc::screen_cols ? pc::screen_cols - 1 - tail.size() : 0;
     // The name and the title share what is left, the name first.
-    std::string shown = printable::outside(name, false);
+    std::string shown = whole_name;
     if (!title.empty() && shown.size() + 3 + title.size() > room)
         shown =
             cut(shown, std::max(room / 2, room > title.size() + 3 ? room - title.size() - 3 : 0));
@@ -161,7 +172,7 @@ std::string status_text(const art::Picture& picture, std::string_view name, int 
 std::vector<std::string> sauce_lines(const art::Picture& picture, std::string_view name)
 {
     std::vector<std::string> lines;
-    lines.push_back(printable::outside(name, false) + ":");
+    lines.push_back(shown_name(name) + ":");
     const sauce::Result& r = picture.sauce;
     if (r.status == sauce::Status::none) {
         lines.push_back("  no SAUCE record");

@@ -598,18 +598,37 @@ std::vector<Entry> parse_catalog(std::string_view data, const fs::path& where,
     return CatalogParser(where, report, inputs, &files).parse(data);
 }
 
+void MemoryFiles::index() const
+{
+    if (index_.by_name.size() == files.size())
+        return;
+    index_.by_name.clear();
+    index_.by_lower.clear();
+    for (const MemoryFile& f : files) {
+        index_.by_name.push_back(&f);
+        index_.by_lower.emplace_back(lower(f.name), &f);
+    }
+    std::stable_sort(index_.by_name.begin(), index_.by_name.end(),
+                     [](const MemoryFile* a, const MemoryFile* b) { return a->name < b->name; });
+    std::stable_sort(
+        index_.by_lower.begin(), index_.by_lower.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->name < b.second->name;
+        });
+}
+
 const MemoryFile* MemoryFiles::find(std::string_view name) const
 {
-    const MemoryFile* any_case = nullptr;
-    const auto want = lower(name);
-    for (const MemoryFile& f : files) {
-        if (f.name == name)
-            return &f;
-        if (f.name.size() == name.size() && lower(f.name) == want &&
-            (any_case == nullptr || f.name < any_case->name))
-            any_case = &f;
-    }
-    return any_case;
+    index();
+    const auto exact =
+        std::lower_bound(index_.by_name.begin(), index_.by_name.end(), name,
+                         [](const MemoryFile* f, std::string_view n) { return f->name < n; });
+    if (exact != index_.by_name.end() && (*exact)->name == name)
+        return *exact;
+    const std::string key = lower(name);
+    const auto any =
+        std::lower_bound(index_.by_lower.begin(), index_.by_lower.end(), key,
+                         [](const auto& e, const std::string& k) { return e.first < k; });
+    return any != index_.by_lower.end() && any->first == key ? any->second : nullptr;
 }
 
 std::string menu_problem(std::string_view data)

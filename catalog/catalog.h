@@ -69,6 +69,24 @@ struct MemoryFile {
 struct MemoryFiles {
     std::vector<MemoryFile> files;
     const MemoryFile* find(std::string_view name) const;
+
+private:
+    // By name, and by name in lower case then name; made again whenever
+    // files has grown or shrunk since. A copy makes its own.
+    struct Index {
+        std::vector<const MemoryFile*> by_name;
+        std::vector<std::pair<std::string, const MemoryFile*>> by_lower;
+        Index() = default;
+        Index(const Index&) {}
+        Index& operator=(const Index&)
+        {
+            by_name.clear();
+            by_lower.clear();
+            return *this;
+        }
+    };
+    mutable Index index_;
+    void index() const;
 };
 
 struct Pack {

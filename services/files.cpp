@@ -187,18 +187,50 @@ ReadObserver read_observer = nullptr;
 std::span<const Member> members;
 bool members_and_files = false;
 
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return out;
+}
+
+// The members by name and by name in upper case (then by name), so that a
+// pack of ten thousand finds each of them without going through them all.
+std::vector<const Member*> by_name;
+std::vector<std::pair<std::string, const Member*>> by_upper;
+
+void index_members()
+{
+    by_name.clear();
+    by_upper.clear();
+    for (const Member& m : members) {
+        by_name.push_back(&m);
+        by_upper.emplace_back(upper(m.name), &m);
+    }
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [](const Member* a, const Member* b) { return a->name < b->name; });
+    std::stable_sort(by_upper.begin(), by_upper.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->name < b.second->name;
+    });
+}
+
 // The member a name opens: as for files, the exact name first, then the
-// same name in another case.
+// same name in another case, the first of those in byte order.
 const Member* member_named(const char* name)
 {
-    const Member* any_case = nullptr;
-    for (const Member& m : members) {
-        if (m.name == name)
-            return &m;
-        if (same_ignoring_case(m.name, name) && (any_case == nullptr || m.name < any_case->name))
-            any_case = &m;
-    }
-    return any_case;
+    const std::string_view want = name;
+    const auto exact =
+        std::lower_bound(by_name.begin(), by_name.end(), want,
+                         [](const Member* m, std::string_view n) { return m->name < n; });
+    if (exact != by_name.end() && (*exact)->name == want)
+        return *exact;
+    const std::string key = upper(want);
+    const auto any = std::lower_bound(by_upper.begin(), by_upper.end(), key,
+                                      [](const std::pair<std::string, const Member*>& e,
+                                         const std::string& k) { return e.first < k; });
+    return any != by_upper.end() && any->first == key ? any->second : nullptr;
 }
 
 FILE* open_member(const char* name)
@@ -280,6 +312,7 @@ void install_members(std::span<const Member> given, bool files_too)
 {
     members = given;
     members_and_files = files_too;
+    index_members();
 }
 
 std::optional<std::string_view> find_member(const char* name)

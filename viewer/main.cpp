@@ -27,10 +27,11 @@
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
 #include "viewer/arrival.h"
+#include "viewer/showfiles.h"
 
 namespace {
 
-enum Id { color, glyphs, pack, baud, help, version };
+enum Id { color, glyphs, pack, baud, dos, help, version };
 
 const cmdline::Option option_table[] = {
     {color, "--color", 0, "MODE", "auto (the default), truecolor, 256, 16, 8 or none",
@@ -45,6 +46,9 @@ const cmdline::Option option_table[] = {
      "draw each file as its bytes would arrive over a serial\n"
      "line of N bits a second, 300 to 115200 (0: at once, the\n"
      "default); any key draws the rest at once"},
+    {dos, "--dos", 0, nullptr,
+     "read each FILE with the pack's own loader, as the pack's\n"
+     "program shows it (80 columns, 250 lines, blink)"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -63,7 +67,11 @@ std::string usage_text()
            "\n"
            "Menu: Up, Down, Page Up, Page Down, Home, End choose; Enter views (any key\n"
            "ends the picture); Esc quits; Tab and Shift+Tab show the next and the\n"
-           "previous 27 of a longer list. FILEs: any key shows the next; Esc ends.\n"
+           "previous 27 of a longer list.\n"
+           "FILEs and made lists: Space pauses; Up, Down, Page Up, Page Down, Home, End\n"
+           "move; + and - change the speed; Left and Right pan; i shows SAUCE; ? the\n"
+           "status; Enter or n the next file, p or Backspace the previous; Esc or q ends.\n"
+           "Ctrl-Z suspends.\n"
            "The terminal should be at least 80x25 (80x24 shows all but the last row).\n"
            "\n"
            "Exit status: 0; 1 when a FILE could not be opened or the terminal could not\n"
@@ -75,6 +83,7 @@ struct Options {
     std::vector<const char*> files;
     std::optional<std::string> pack_folder;
     std::optional<unsigned> baud;
+    bool dos = false;
 };
 
 Options parse(std::span<char* const> args)
@@ -98,6 +107,7 @@ Options parse(std::span<char* const> args)
             o.baud = n;
             break;
         }
+        case dos: o.dos = true; break;
         case help: cmdline::answer(usage_text());
         case version: cmdline::answer("pakshow " PAKSHOW_VERSION "\n");
         default: break;
@@ -118,65 +128,6 @@ Options parse(std::span<char* const> args)
         o.baud = n;
     }
     return o;
-}
-
-// One file as an entry of the menu is shown: the same reset, black screen,
-// text-mode loader and display. False when it cannot be opened; otherwise
-// whether the user asked to go on (any key but Esc).
-enum class Shown { not_opened, next, end };
-
-Shown show_file(const char* name)
-{
-    viewer::reset_fields();
-    CLRTXTSCR(0, 0);
-    CLEARSCR();
-    ANSI = packs::open_operand(name);
-    if (ANSI == nullptr)
-        return Shown::not_opened;
-    viewer::load(ANSI);
-    services::fclose(ANSI);
-    ANSI = nullptr;
-    const int key = viewer::show_until_key();
-    // A key without a character leaves its scan code waiting; with no menu
-    // to act on it, it would end the next picture before it is seen.
-    if (key == 0)
-        services::getch();
-    return key == 27 ? Shown::end : Shown::next;
-}
-
-int show_files(const Options& o)
-{
-    struct Failure {
-        const char* name;
-        std::string why;
-    };
-    std::vector<Failure> failures;
-    bool started = false;
-    for (const char* name : o.files) {
-        // The terminal is taken only once there is something to show, so
-        // names that all fail leave it as it was.
-        if (services::FILE* probe = packs::open_operand(name)) {
-            services::fclose(probe);
-            if (!started) {
-                pc::Backend* b = pc::term::start("pakshow", o.choices);
-                if (b == nullptr)
-                    return 1;
-                pc::install(b);
-                started = true;
-            }
-        }
-        const Shown shown = started ? show_file(name) : Shown::not_opened;
-        if (shown == Shown::not_opened)
-            failures.push_back({name, services::open_failure(name)});
-        if (shown == Shown::end)
-            break;
-    }
-    if (started)
-        pc::term::stop();
-    for (const Failure& f : failures)
-        std::fprintf(stderr, "pakshow: %s: %s\n", printable::outside(f.name).c_str(),
-                     f.why.c_str());
-    return failures.empty() ? 0 : 1;
 }
 
 // Is any of the catalogue's files in this folder (in any case of its name)?
@@ -249,6 +200,25 @@ std::string menu_hint()
     return first < last ? printable::content(std::string(first, last)) : std::string();
 }
 
+// An entry of a made list, read as the artist meant it and shown through our
+// viewer; Esc and q go back to the menu.
+packs::Next view_entry(const packs::Choice& c, unsigned baud)
+{
+    std::string why;
+    const std::optional<std::string> bytes = packs::bytes_of(c, why);
+    if (!bytes) {
+        pc::term::show_notice("Cannot read " + cmdline::quoted(c.entry->file) + ": " + why);
+        return packs::Next::menu;
+    }
+    static artview::Settings settings;
+    switch (showfiles::show(*bytes, c.entry->file, false, settings, baud)) {
+    case artview::Next::next: return packs::Next::next;
+    case artview::Next::previous: return packs::Next::previous;
+    case artview::Next::end: break;
+    }
+    return packs::Next::menu;
+}
+
 // Everything about the pack is settled before the terminal is touched:
 // its problems end the run with pakgen's own messages, and what is only
 // worth knowing waits in notes until the terminal is given back.
@@ -286,8 +256,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    if (o.dos && o.files.empty())
+        cmdline::bad_usage("pakshow", "--dos goes with FILEs only");
     if (!o.files.empty())
-        return show_files(o);
+        return showfiles::run({o.files, o.choices, *o.baud, o.dos});
     std::string notes;
     std::unique_ptr<packs::Opened> opened;
     if (o.pack_folder) {
@@ -318,7 +290,8 @@ int main(int argc, char** argv)
     services::on_open_failure(tell_missing);
     arrival::pace_loads(*o.baud);
     if (made_list)
-        packs::run_made_list(opened->pack);
+        packs::run_made_list(opened->pack,
+                             [&o](const packs::Choice& c) { return view_entry(c, *o.baud); });
     else
         PAKSHOW::main();
     pc::show();  // the last state, mode 3's blank screen, is seen too

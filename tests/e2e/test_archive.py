@@ -124,7 +124,7 @@ class Archive(unittest.TestCase):
                 i = self.index[name]
                 s.wait_for_text("== picture %d ==" % i, timeout=10)
                 shots[name] = visible(s.screen())
-                s.send_keys("x")
+                s.send_keys("n")
             s.assert_restored(0)
         return shots
 
@@ -158,7 +158,7 @@ class Archive(unittest.TestCase):
                             s.wait_for_text("== picture %d ==" % self.index[name])
                             s.wait_until(lambda: visible(s.screen()) == want[name],
                                          what="%s as it shows outside the archive" % name)
-                            s.send_keys("x")
+                            s.send_keys("q")
                             s.wait_until(lambda: fields(s) is not None and fields(s)[1] == name[:24],
                                          what="the menu back at %s" % name)
                     # Shift+Tab goes back, and from the first group wraps to the last.
@@ -192,7 +192,7 @@ class Archive(unittest.TestCase):
                 self.assertEqual(fields(s)[0], "harbour-at-~")
                 s.send_keys("Enter")
                 s.wait_until(lambda: visible(s.screen()) == want[order[1]], what="the picture")
-                s.send_keys("x")
+                s.send_keys("q")
                 s.wait_until(lambda: fields(s)[1] == order[1], what="the menu")
                 s.send_keys("Escape")
                 s.assert_restored(0)
@@ -244,8 +244,9 @@ class Archive(unittest.TestCase):
             with Shell(cwd=self.tmp, env={"COLORTERM": "truecolor"}) as s:
                 s.launch(argv)
                 s.wait_for_text("== picture 3 ==", timeout=10)
-                shots.append(visible(s.screen()))
-                s.send_keys("x")
+                # The picture, above the status line that names it.
+                shots.append(visible(s.screen())[:24])
+                s.send_keys("q")
                 s.assert_restored(0)
         self.assertEqual(shots[1], shots[0])
         # With the terminal as its standard input, there is no picture to read.

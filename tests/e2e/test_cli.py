@@ -3,7 +3,8 @@
 its standard input and output a pseudo-terminal that must be left untouched
 (not a byte written to it, its modes as they were) whenever pakshow ends
 without showing anything; and `pakshow FILE FILE...` in tmux, each file
-shown as the menu shows an entry, any key going on to the next, Esc ending.
+shown in turn, Enter, n and Right going on, p and Backspace back, Esc and q
+ending.
 
 Run with PAKSHOW_BUILD naming the build folder.
 """
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -144,29 +146,47 @@ class Files(unittest.TestCase):
 
     def wait_showing(self, s, word):
         s.wait_until(lambda: self.showing(s) == word, what="the picture %s" % word)
-        cell = s.screen().cell(0, 0)
+        screen = s.screen()
+        if screen.text(0).split(" ")[0] != word:
+            return self.wait_showing(s, word)
+        cell = screen.cell(0, 0)
         self.assertEqual(rgb(cell.fg), PC_RGB[14])
         self.assertEqual(rgb(cell.bg), PC_RGB[1])
-        self.assertEqual(s.screen().text(1).rstrip(), "rest", "the data ends at Ctrl-Z")
+        self.assertEqual(screen.text(1).rstrip(), "rest", "the data ends at Ctrl-Z")
 
     def finished(self, s):
         s.wait_until(s.pane_dead, what="pakshow to end")
         with open(self.err, "rb") as f:
             return f.read()
 
-    def test_any_key_goes_on_and_the_unopened_is_named_after(self):
+    def test_next_and_previous_and_the_unopened_is_named_after(self):
         with self.start("ONE.ANS", "NOPE.ANS", "TWO.ANS", "THREE.ANS") as s:
             self.wait_showing(s, "ONE")
-            # a key without a character: its scan code must not end TWO unseen
-            s.send_keys("Down")
-            self.wait_showing(s, "TWO")
-            s.send_keys("Space")
-            self.wait_showing(s, "THREE")
+            # Keys that move the picture or pause it stay with it.
+            s.send_keys("Down", "Space", "Up", "x")
+            time.sleep(0.3)
+            self.wait_showing(s, "ONE")
+            # Enter, n and Right (at the edge of a picture no wider than the
+            # screen) go on, past the file that cannot be read; p and
+            # Backspace go back.
+            for key, word in (("Enter", "TWO"), ("n", "THREE"), ("p", "TWO"), ("BSpace", "ONE"),
+                              ("Right", "TWO")):
+                s.send_keys(key)
+                self.wait_showing(s, word)
             self.assertFalse(s.flag("cursor_flag"))
-            s.send_keys("x")
+            # q ends, as Esc does.
+            s.send_keys("q")
             self.assertEqual(self.finished(s),
                              b"pakshow: NOPE.ANS: No such file or directory\nstatus=1\n")
             self.assertFalse(s.flag("alternate_on"), "the terminal was not given back")
+
+    def test_enter_past_the_last_ends(self):
+        with self.start("ONE.ANS", "TWO.ANS") as s:
+            self.wait_showing(s, "ONE")
+            s.send_keys("n")
+            self.wait_showing(s, "TWO")
+            s.send_keys("Enter")
+            self.assertEqual(self.finished(s), b"status=0\n")
 
     def test_a_terabyte_file_shows_at_once_as_far_as_the_limit(self):
         # Nearly all hole; a clear just past the most data a load reads
@@ -177,8 +197,12 @@ class Files(unittest.TestCase):
             f.write(b"\x1b[2J")
             f.truncate(1 << 40)
         with self.start("HUGE.ANS", "TWO.ANS") as s:
+            # A picture that tall scrolls at once: Home holds it at its top.
+            s.wait_until(lambda: self.showing(s) == "ONE" or "lines " in s.text(),
+                         timeout=10, what="the picture")
+            s.send_keys("Home")
             self.wait_showing(s, "ONE")
-            s.send_keys("Space")
+            s.send_keys("Enter")
             self.wait_showing(s, "TWO")
             s.send_keys("Escape")
             self.assertEqual(self.finished(s), b"status=0\n")

@@ -256,7 +256,7 @@ class HostileArchives(unittest.TestCase):
                          what="its first entry")
             s.send_keys("Enter")
             s.wait_for_text("member 9990")
-            s.send_keys("x")
+            s.send_keys("q")
             s.wait_for_text("group 371 of 371")
             s.send_keys("Escape")
             s.assert_restored(0)
