@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "catalog/artfolder.h"
-#include "packs/open.h"
 #include "services/services.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"

@@ -39,4 +39,8 @@ std::optional<std::string> bytes_of(const Choice& choice, std::string& why);
 // own main runs its menu: cursor shape, menu, loop, mode 3 at the end.
 void run_made_list(const catalog::Pack& pack, const Opener& open = program_view);
 
+// The pack's tables (one group of a made list) in place of the program's
+// own, for it to read as it always does.
+void install(const std::vector<catalog::Entry>& entries, const std::string& menu);
+
 }  // namespace packs

@@ -9,6 +9,7 @@
 
 #include "archive/archive.h"
 #include "catalog/catalog.h"
+#include "packs/madelist.h"
 #include "services/services.h"
 
 namespace packs {
@@ -42,9 +43,5 @@ std::unique_ptr<Opened> open_archive_bytes(std::string_view bytes, const std::st
 // list's, or the catalogue's entries (each file once; in an archive, those
 // it holds, by the member's own name).
 std::vector<std::string> listed_art(const Opened& o);
-
-// The pack's tables (one group of a made list) in place of the program's
-// own, for it to read as it always does.
-void install(const std::vector<catalog::Entry>& entries, const std::string& menu);
 
 }  // namespace packs

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pc/terminal/render.h"
+#include "glyphs/cp437.h"
 
 namespace pc::term {
 
@@ -69,7 +69,7 @@ std::optional<Keystroke> char_key(int code, Mods m)
         return Keystroke{static_cast<byte>(c), scan_code_of(c)};
     }
     if (code >= 0x80 && code < 0x110000) {
-        const int c = cp437_from_unicode(static_cast<char32_t>(code));
+        const int c = glyphs::cp437_from_unicode(static_cast<char32_t>(code));
         if (c >= 0)
             return Keystroke{static_cast<byte>(c), 0};
     }
@@ -511,7 +511,7 @@ std::size_t KeyDecoder::decode_one(std::string_view s, bool final, std::vector<I
         if (utf8_)
             return decode_utf8(s, final, out);
         // A terminal that does not speak UTF-8 most likely sends Latin-1.
-        const int c = cp437_from_unicode(b);
+        const int c = glyphs::cp437_from_unicode(b);
         if (c >= 0)
             push_key(out, {static_cast<byte>(c), 0});
         return 1;
@@ -544,7 +544,7 @@ std::size_t KeyDecoder::decode_utf8(std::string_view s, bool final, std::vector<
     const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
     const bool invalid = cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
     if (!overlong && !invalid) {
-        const int c = cp437_from_unicode(cp);
+        const int c = glyphs::cp437_from_unicode(cp);
         if (c >= 0) {
             const byte ch = static_cast<byte>(c);
             push_key(out, {ch, scan_code_of(static_cast<char>(ch))});

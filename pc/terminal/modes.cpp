@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "pc/terminal/backend.h"
+#include "printable/printable.h"
 
 namespace pc::term {
 
@@ -153,8 +154,7 @@ Facts facts_from_environment(int terminfo_colors, bool terminfo_rgb)
     f.terminfo_colors = terminfo_colors;
     f.terminfo_rgb = terminfo_rgb;
     f.no_color = !env("NO_COLOR").empty();
-    f.locale_utf8 =
-        locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    f.locale_utf8 = printable::locale_is_utf8();
     f.color_variable = env("PAKSHOW_COLOR");
     f.glyphs_variable = env("PAKSHOW_GLYPHS");
     return f;

@@ -84,9 +84,4 @@ Facts facts_from_environment(int terminfo_colors, bool terminfo_rgb);
 // decide over facts_from_environment: pakcat's auto mode in one call.
 Modes detect(const Choices& choices, NoColor no_color);
 
-// Is the character set of the locale these variables name UTF-8? The first
-// set and non-empty of LC_ALL, LC_CTYPE, LANG decides, as the C library's
-// setlocale(LC_CTYPE, "") would; none set means the C locale, not UTF-8.
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
-
 }  // namespace pc::term

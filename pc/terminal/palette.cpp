@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "pc/terminal/render.h"
-#include "printable/printable.h"
 
 namespace pc::term {
 
@@ -77,10 +76,5 @@ int xterm256_nearest(Rgb c, bool with_base) { return nearest(c, with_base); }
 int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
 
 int ansi_for_pc(int colour) { return pc_to_ansi[colour & 7]; }
-
-bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang)
-{
-    return printable::locale_is_utf8(lc_all, lc_ctype, lang);
-}
 
 }  // namespace pc::term

@@ -10,8 +10,10 @@ Run with PAKSHOW_BUILD naming the build folder and PAKSHOW_SOURCE the
 source folder.
 """
 import os
+import struct
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,6 +63,38 @@ class PakcatInTmux(unittest.TestCase):
                             self.assertTrue(colour_ok(c.fg, PC_RGB[attr & 15]), "fg %s at %s" % (c.fg, where))
                             self.assertTrue(colour_ok(c.bg, PC_RGB[(attr >> 4) & 7]), "bg %s at %s" % (c.bg, where))
                             self.assertEqual(c.blink, attr >= 0x80, where)
+
+
+class ArtInTmux(unittest.TestCase):
+    """The art reading printed in a real terminal: bright backgrounds for bit
+    7 where SAUCE says iCE, in true colour and as 100-107 in sixteen colours,
+    and a file's 24-bit colours in true colour."""
+
+    def test_ice_and_24_bit_colours(self):
+        record = (b"SAUCE00" + bytes(35 + 20 + 20) + b"20261225" + struct.pack("<IBBHHHHBB", 9, 1, 1, 80, 1, 0, 0, 0, 1)
+                  + b"IBM VGA".ljust(22, b"\0"))
+        ice = b"\x1b[5;47;34mA\x1b[5;41mB\x1a" + record
+        pablo = b"\x1b[1;18;52;86t\x1b[0;200;100;50tC"
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, data in (("ICE.ANS", ice), ("RGB.ANS", pablo)):
+                with open(os.path.join(tmp, name), "wb") as f:
+                    f.write(data)
+            cases = [
+                ("ICE.ANS", {"COLORTERM": "truecolor"}, [("A", (0xFF, 0xFF, 0xFF)), ("B", (0xFF, 0x55, 0x55))]),
+                ("ICE.ANS", {"COLORTERM": None, "PAKSHOW_COLOR": "16"}, [("A", 15), ("B", 9)]),
+                ("RGB.ANS", {"COLORTERM": "truecolor"}, [("C", (200, 100, 50))]),
+            ]
+            for name, env, want in cases:
+                with self.subTest(name=name, env=env):
+                    with Shell(width=80, height=6, env=env, cwd=tmp) as s:
+                        s.launch([PAKCAT, name])
+                        s.assert_restored(0)
+                        screen = s.screen()
+                    for x, (ch, bg) in enumerate(want):
+                        c = screen.cell(x, 0)
+                        self.assertEqual((c.ch, c.bg, c.blink), (ch, bg, False), "column %d" % x)
+                    if name == "RGB.ANS":
+                        self.assertEqual(screen.cell(0, 0).fg, (18, 52, 86))
 
 
 if __name__ == "__main__":

@@ -127,4 +127,29 @@ TEST(Content, Cp437ReadsAsTheScreenShowsIt)
     EXPECT_TRUE(safe(printable::content(all, false), false));
 }
 
+TEST(Locale, CharacterSetFromTheVariables)
+{
+    struct Case {
+        const char *all, *ctype, *lang;
+        bool utf8;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {nullptr, nullptr, "en_US.UTF-8", true},
+        {nullptr, nullptr, "C.utf8", true},
+        {nullptr, "de_DE.UTF-8@euro", "C", true},
+        {"C", "en_US.UTF-8", "en_US.UTF-8", false},  // LC_ALL decides
+        {"", "", "en_GB.UTF-8", true},                // empty is unset
+        {nullptr, nullptr, "en_US.ISO-8859-1", false},
+        {nullptr, nullptr, "POSIX", false},
+        {nullptr, nullptr, "UTF-8", false},           // no codeset part
+        {nullptr, nullptr, nullptr, false},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(printable::locale_is_utf8(c.all, c.ctype, c.lang), c.utf8)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+            << (c.lang ? c.lang : "-");
+}
+
 }  // namespace

@@ -864,31 +864,6 @@ TEST(Colours, Nearest256)
         EXPECT_EQ(pc::term::xterm256_nearest(pc::term::xterm256_rgb(i), true), i);
 }
 
-TEST(Colours, LocaleCharacterSet)
-{
-    struct Case {
-        const char *all, *ctype, *lang;
-        bool utf8;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {nullptr, nullptr, "en_US.UTF-8", true},
-        {nullptr, nullptr, "C.utf8", true},
-        {nullptr, "de_DE.UTF-8@euro", "C", true},
-        {"C", "en_US.UTF-8", "en_US.UTF-8", false},  // LC_ALL decides
-        {"", "", "en_GB.UTF-8", true},                // empty is unset
-        {nullptr, nullptr, "en_US.ISO-8859-1", false},
-        {nullptr, nullptr, "POSIX", false},
-        {nullptr, nullptr, "UTF-8", false},           // no codeset part
-        {nullptr, nullptr, nullptr, false},
-    };
-    // clang-format on
-    for (const Case& c : cases)
-        EXPECT_EQ(pc::term::locale_is_utf8(c.all, c.ctype, c.lang), c.utf8)
-            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-            << (c.lang ? c.lang : "-");
-}
-
 // ---- the character set -------------------------------------------------------
 
 char32_t decode_utf8(std::string_view s)

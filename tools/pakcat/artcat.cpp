@@ -293,6 +293,20 @@ PaintFont paint_font(const art::Picture& p, const PictureStyle& style)
     return f;
 }
 
+// Each bit of a glyph row as a byte of all ones, the leftmost dot first.
+struct DotMasks {
+    std::uint64_t of[256];
+    constexpr DotMasks() : of{}
+    {
+        for (unsigned bits = 0; bits < 256; ++bits)
+            for (unsigned dot = 0; dot < 8; ++dot)
+                if ((bits >> (7 - dot)) & 1U)
+                    of[bits] |= std::uint64_t{0xFF} << (8 * dot);
+    }
+};
+constexpr DotMasks dot_masks;
+constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+
 class ArtPainter {
 public:
     ArtPainter(const art::Picture& p, const PictureStyle& style, int columns, int lines)
@@ -355,11 +369,16 @@ private:
             const std::uint16_t* rows = &font_.rows[static_cast<std::size_t>(g * h)];
             std::uint8_t* out = &band_[static_cast<std::size_t>(x * w) * bytes];
             if (!rgb_) {
+                // Eight dots in one store: bg ^ (mask & (fg ^ bg)).
+                const std::uint64_t back = static_cast<std::uint64_t>(bg) * every_byte;
+                const std::uint64_t flip = static_cast<std::uint64_t>(fg ^ bg) * every_byte;
                 for (int y = 0; y < h; ++y, out += stride) {
                     const unsigned bits = rows[y];
-                    for (int d = 0; d < w; ++d)
-                        out[d] = ((bits >> (w - 1 - d)) & 1U) != 0 ? static_cast<std::uint8_t>(fg)
-                                                                   : static_cast<std::uint8_t>(bg);
+                    const std::uint64_t eight =
+                        back ^ (dot_masks.of[(bits >> (w - 8)) & 0xFF] & flip);
+                    std::memcpy(out, &eight, 8);
+                    if (w == 9)
+                        out[8] = static_cast<std::uint8_t>((bits & 1U) != 0 ? fg : bg);
                 }
                 continue;
             }

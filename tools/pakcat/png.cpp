@@ -144,7 +144,7 @@ bool decode(FILE* file, RgbImage* out, PngError* e)
 }  // namespace
 
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
-                      const std::array<pc::term::Rgb, 16>& palette)
+                      const std::array<pc::Rgb, 16>& palette)
 {
     png_color colours[16];
     for (std::size_t i = 0; i < 16; ++i)

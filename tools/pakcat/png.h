@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/terminal/render.h"
+#include "pc/pc.h"
 
 namespace pakcat {
 
@@ -41,7 +41,7 @@ using RowSource = std::function<const std::uint8_t*(int y)>;
 // in place, never a terminal; "-" is standard output. Empty on success, else
 // why it failed (the temporary is removed).
 std::string write_png(const std::string& path, const PngFormat& format, const RowSource& row,
-                      const std::array<pc::term::Rgb, 16>& palette = pc::term::pc_palette);
+                      const std::array<pc::Rgb, 16>& palette = pc::pc_palette);
 
 // A picture as RGB, three bytes per pixel.
 struct RgbImage {

@@ -56,7 +56,7 @@ void draw_tile(Sheet& s, const pakcat::PictureStyle& style, int reduce,
         for (int y = y0; y < std::min(y0 + reduce, painter.height()); ++y) {
             const std::uint8_t* row = painter.row(y);
             for (int x = 0; x < painter.width(); ++x) {
-                const pc::term::Rgb c = pc::term::pc_palette[row[x]];
+                const pc::Rgb c = pc::pc_palette[row[x]];
                 const auto i = static_cast<std::size_t>(x / reduce);
                 sums[3 * i] += c.r;
                 sums[3 * i + 1] += c.g;
