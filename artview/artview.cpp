@@ -191,11 +191,12 @@ std::vector<std::string> sauce_lines(const art::Picture& picture, std::string_vi
         if (size || rec.data_type == 5)
             lines.push_back("  " + labelled("width", std::to_string(width)));
         if (flags) {
-            lines.push_back("  " + labelled("font", field(rec.font)));
+            // In the order pakcat --info lists them.
             lines.push_back("  " +
                             labelled("iCE colours", sauce::ice_colours(rec.flags) ? "yes" : "no"));
             lines.push_back("  " + labelled("letter spacing", sauce::letter_spacing(rec.flags)));
             lines.push_back("  " + labelled("aspect ratio", sauce::aspect_ratio(rec.flags)));
+            lines.push_back("  " + labelled("font", field(rec.font)));
         }
         if (!rec.comments.empty()) {
             lines.push_back("  comments:");

@@ -80,6 +80,52 @@ class Baud(unittest.TestCase):
         self.assertGreater(whole, 1.85, seen)
         self.assertLess(whole, 2.45, seen)
 
+    def test_a_file_drawn_as_it_arrives_then_our_viewer(self):
+        path = os.path.join(self.tmp.name, "LINES.ANS")
+        with open(path, "wb") as f:
+            f.write(twenty_five_lines())
+        s = Shell(cwd=self.tmp.name)
+        s.start(self)
+        s.launch([PAKSHOW, "--baud=9600", "LINES.ANS"])
+        # Half the characters at about 1.04 s; the viewer (its status line
+        # naming the file) once the last byte is in, at about 2.08 s.
+        t0 = None
+        half = None
+        end = time.monotonic() + 5
+        while time.monotonic() < end:
+            rows = s.text().split("\n")
+            now = time.monotonic()
+            n = letters_drawn(rows)
+            if t0 is None and n > 0:
+                t0 = now
+            if t0 is not None and half is None and n >= 25 * 78 / 2:
+                half = now - t0
+            if t0 is not None and "LINES.ANS | lines" in rows[24]:
+                break
+            time.sleep(0.01)
+        whole = now - t0
+        self.assertIsNotNone(half)
+        self.assertGreater(half, 0.8)
+        self.assertLess(half, 1.35)
+        self.assertGreater(whole, 1.85)
+        self.assertLess(whole, 2.45)
+        s.send_keys("q")
+        s.assert_restored(0)
+
+    def test_an_animation_in_a_file_plays(self):
+        path = os.path.join(self.tmp.name, "ANIM.ANS")
+        with open(path, "wb") as f:
+            f.write(animation())
+        s = Shell(cwd=self.tmp.name)
+        s.start(self)
+        s.launch([PAKSHOW, "--baud", "2400", "ANIM.ANS"])
+        s.wait_for_text("FRAME ONE", timeout=3)
+        s.wait_for_text("FRAME TWO", timeout=4)
+        s.send_keys("x")
+        s.wait_for_text("FRAME THREE", timeout=1.2)
+        s.send_keys("Escape")
+        s.assert_restored(0)
+
     def test_the_pack_s_own_menu_paces_the_load_then_displays(self):
         with open(self.first, "wb") as f:
             f.write(twenty_five_lines())
