@@ -126,6 +126,36 @@ TEST(ArtPng, AnXBinsOwnFontAndPalette)
     EXPECT_TRUE(colour_at(im, 8, 3, dark));  // 'b' has no dots in this font
 }
 
+TEST(ArtPng, ArtWorxAndIceDrawTheirOwnFontAndPalette)
+{
+    Made m;
+    // Glyph 'q' lights the top row only; colour 2 (ArtWorx: EGA entry 2;
+    // iCE Draw: the second of sixteen) a green of the file's own, and
+    // colour 12 (EGA entry 60) the background.
+    std::string font(4096, '\0');
+    font[static_cast<std::size_t>('q' * 16)] = '\xFF';
+    std::string ega(192, '\0');
+    ega[2 * 3 + 1] = 40;
+    ega[60 * 3 + 2] = 20;
+    const pakcat::RgbImage a = picture(m, "A.ADF", "\x01" + ega + font + "q\xC2");
+    const pc::Rgb green{0, 40 << 2 | 40 >> 4, 0}, blue{0, 0, 20 << 2 | 20 >> 4};
+    EXPECT_EQ(a.width, 80 * 8);
+    EXPECT_TRUE(colour_at(a, 3, 0, green));
+    EXPECT_TRUE(colour_at(a, 3, 1, blue));
+    std::string palette(48, '\0');
+    palette[2 * 3 + 1] = 40;
+    palette[12 * 3 + 2] = 20;
+    const std::string head = std::string(
+                                 "\x04"
+                                 "1.4",
+                                 4) +
+                             le16(0) + le16(0) + le16(9) + le16(0);
+    const pakcat::RgbImage i = picture(m, "I.IDF", head + "q\xC2" + font + palette);
+    EXPECT_EQ(i.width, 10 * 8);
+    EXPECT_TRUE(colour_at(i, 5, 0, green));
+    EXPECT_TRUE(colour_at(i, 5, 15, blue));
+}
+
 TEST(ArtPng, FiveHundredAndTwelveCharacters)
 {
     Made m;

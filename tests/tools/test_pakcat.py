@@ -611,6 +611,15 @@ class ArtReading(unittest.TestCase):
             ("HUGE.XB", b"XBIN\x1a" + struct.pack("<HHBB", 65535, 65535, 16, 0), [], (80, 1, set()), {},
              b"pakcat: HUGE.XB: the XBin claims 65535 x 65535 cells"),
             ("RGB.ANS", b"\x1b[1;1;2;3tX", [], (80, 1, {"rgb"}), {(0, 0): (0x00, ord("X"))}, b""),
+            ("ART.PCB", b"@X1Fhi@X4Eyo", [], (80, 1, set()), {(1, 0): (0x1F, ord("i")), (2, 0): (0x4E, ord("y"))}, b""),
+            ("ART.BIN", b"a\x1f" * 161, [], (160, 2, set()), {(0, 1): (0x1F, ord("a")), (1, 1): (0x07, 0x20)}, b""),
+            ("CUT.BIN", b"a\x1fb", [], (160, 1, set()), {(0, 0): (0x1F, ord("a"))},
+             b"pakcat: CUT.BIN: the binary text ends in half a cell"),
+            ("ART.ADF", b"\x01" + bytes(192 + 4096) + b"z\xc1", [], (80, 1, {"ice"}), {(0, 0): (0xC1, ord("z"))}, b""),
+            ("ART.IDF", b"\x041.4" + struct.pack("<HHHH", 0, 0, 39, 0) + b"\x01\x00\x05\x00q\x9e" + bytes(4096 + 48),
+             [], (40, 1, {"ice"}), {(4, 0): (0x9E, ord("q")), (5, 0): (0x07, 0x20)}, b""),
+            ("ART.TND", b"\x18TUNDRA24\x06W\x00\xff\x00\x00\x00\x00\x00\xff", [], (80, 1, {"ice", "rgb"}),
+             {(0, 0): (0x14, ord("W"))}, b""),
         ]
         for name, data, options, (width, height, flags), cells, stderr in cases:
             with self.subTest(name=name, options=options):
@@ -619,13 +628,16 @@ class ArtReading(unittest.TestCase):
                     f.write(data)
                 r = run(["--cells"] + options + [path])
                 self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertTrue(r.stderr.startswith(stderr.replace(b"HUGE.XB", path.encode())), r.stderr)
+                self.assertTrue(r.stderr.startswith(stderr.replace(name.encode(), path.encode(), 1)), r.stderr)
                 if not stderr:
                     self.assertEqual(r.stderr, b"")
                 got_width, got_height, got_flags, grid = art_cells(r.stdout)
                 self.assertEqual((got_width, got_height, got_flags), (width, height, flags))
                 for (x, y), cell in cells.items():
                     self.assertEqual(grid[y][x], cell, (x, y))
+                if "rgb" in flags and name == "ART.TND":
+                    line = r.stdout.decode("ascii").splitlines()[1]
+                    self.assertEqual(line[:16], "1457" "FF0000" "0000FF")
 
     def test_printed_with_ice_in_sixteen_colours(self):
         path = os.path.join(self.dir, "ICE.ANS")
