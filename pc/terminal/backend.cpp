@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -110,6 +111,75 @@ std::int64_t monotonic_ms()
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The terminal opened a second time for the frames: the same device, with a
+// description of our own that never blocks, so that a terminal that stops
+// reading holds a frame no longer than a suspend may wait; the description
+// standard output shares with the shell stays blocking. -1: the frames go to
+// standard output itself.
+int frame_fd = -1;
+
+int open_frame_fd()
+{
+    const char* name = ::ttyname(STDOUT_FILENO);
+    if (name == nullptr)
+        return -1;
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat ours {
+    }, theirs{};
+    if (fd >= 0 && (::fstat(fd, &ours) != 0 || ::fstat(STDOUT_FILENO, &theirs) != 0 ||
+                    ours.st_rdev != theirs.st_rdev)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool suspend_waiting()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP);
+}
+
+enum class Written { all, dropped, gone };
+
+// A frame's bytes, one write while the terminal reads. While it does not,
+// the frame waits for it as long as it takes, unless Ctrl-Z is waiting (it
+// is held while frames are written): then no longer than the restore waits,
+// and the rest of the frame is dropped. The resume draws the whole screen
+// again, and the leave bytes' CAN ends a sequence cut short.
+Written write_frame(const char* data, std::size_t len)
+{
+    const int fd = frame_fd >= 0 ? frame_fd : STDOUT_FILENO;
+    std::int64_t deadline = -1;
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n >= 0 || errno != EAGAIN)
+            return Written::gone;
+        int wait_ms = 100;
+        if (suspend_waiting()) {
+            const std::int64_t now = monotonic_ms();
+            if (deadline < 0)
+                deadline = now + leave_budget_ms;
+            if (now >= deadline)
+                return Written::dropped;
+            wait_ms = static_cast<int>(deadline - now);
+        }
+        struct pollfd p {
+            fd, POLLOUT, 0
+        };
+        ::poll(&p, 1, wait_ms);
+    }
+    return Written::all;
+}
+
 // Async-signal-safe: as much as the terminal takes before the deadline. A
 // terminal that does not read (a stopped ssh, a hung emulator, a full pty)
 // must never keep a process that is on its way out alive, so the write
@@ -160,11 +230,19 @@ void leave_terminal()
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::sigprocmask(SIG_BLOCK, &ttou, &old);
+    // A terminal that does not read holds the last frames queued, and the
+    // leave bytes would only queue behind them, or find no room at all: when
+    // it reads again it would stay on our screen without a cursor. What it
+    // has not read of a picture is worth nothing now, so it goes first. Not
+    // when the shell has the terminal again: what is queued is the shell's.
+    const bool ours = ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+    if (ours)
+        ::tcflush(STDOUT_FILENO, TCOFLUSH);
     if (mouse_on)
         write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
     write_within(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len, deadline);
     // A shell that has the terminal again has set its own modes: leave them.
-    if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+    if (ours) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
         // Mouse reports still on their way must not end up at the shell.
         ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -456,8 +534,13 @@ private:
 
     void emit(std::string_view bytes)
     {
-        if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size()))
+        const Written w = write_frame(bytes.data(), bytes.size());
+        if (w == Written::gone)
             hang_up();
+        // The terminal shows less than the renderer believes: the next frame
+        // draws everything.
+        if (w == Written::dropped)
+            renderer_.invalidate();
     }
 
     void draw()
@@ -863,6 +946,7 @@ Backend* start(const char* program_name, const Choices& choices)
     sigaddset(&held, SIGCONT);
     sigaddset(&held, SIGWINCH);
     ::sigprocmask(SIG_BLOCK, &held, &wait_mask);
+    frame_fd = open_frame_fd();
     active = 1;
     install_handlers();
     enter_terminal();
@@ -925,6 +1009,9 @@ void stop()
         pc::install(nullptr);
     delete instance;
     instance = nullptr;
+    if (frame_fd >= 0)
+        ::close(frame_fd);
+    frame_fd = -1;
     resized = 0;
     resumed = 0;
 }

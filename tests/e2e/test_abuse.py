@@ -280,8 +280,10 @@ class TerminalNotRead(unittest.TestCase):
         since = None
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
+            # Blocked in write(2), or waiting in poll(2) for the room to
+            # write (the frames' own descriptor does not block).
             with open(f"/proc/{pid}/syscall") as f:
-                in_write = f.read().split()[0] == "1"
+                in_write = f.read().split()[0] in ("1", "7")
             now = time.monotonic()
             if not in_write:
                 since = None
