@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "art/formats.h"
+#include "pc/pc.h"
 
 namespace art::detail {
 namespace {
 
 // ANSI colour order (red first) to PC colour numbers (blue first).
-constexpr byte pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr const auto& pc_colour = pc::ansi_pc_colour;
 
 constexpr byte ctrl_z = 0x1A;
 constexpr int max_params = 16;

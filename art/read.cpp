@@ -125,7 +125,9 @@ std::string_view art_bytes(std::string_view bytes, const sauce::Result& s)
     if (!s.record.comments.empty())
         meta += sauce::comment_id_bytes + s.record.comments.size() * sauce::comment_line_bytes;
     std::string_view data = bytes.substr(0, bytes.size() - meta);
-    if (!data.empty() && data.back() == '\x1A')
+    // The Ctrl-Z is the editor's, unless the record counts it as data (a
+    // binary picture's last attribute may be 1Ah).
+    if (!data.empty() && data.back() == '\x1A' && s.record.file_size != data.size())
         data.remove_suffix(1);
     return data;
 }

@@ -15,15 +15,6 @@ namespace catalog {
 
 namespace {
 
-std::string lower_ascii(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool present(const fs::path& p)
 {
     std::error_code ec;

@@ -93,15 +93,6 @@ bool dos_name_char(char c)
     return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool is_regular(const fs::path& p)
 {
     std::error_code ec;
@@ -524,12 +515,21 @@ fs::path find_art(const fs::path& folder, std::string_view name)
 {
     if (is_regular(folder / name))
         return folder / name;
-    const auto want = lower(name);
+    const auto want = lower_ascii(name);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (lower(it->path().filename().string()) == want && is_regular(it->path()))
+        if (lower_ascii(it->path().filename().string()) == want && is_regular(it->path()))
             return it->path();
     return {};
+}
+
+std::string lower_ascii(std::string_view s)
+{
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string name_problem(std::string_view name)
@@ -606,7 +606,7 @@ void MemoryFiles::index() const
     index_.by_lower.clear();
     for (const MemoryFile& f : files) {
         index_.by_name.push_back(&f);
-        index_.by_lower.emplace_back(lower(f.name), &f);
+        index_.by_lower.emplace_back(lower_ascii(f.name), &f);
     }
     std::stable_sort(index_.by_name.begin(), index_.by_name.end(),
                      [](const MemoryFile* a, const MemoryFile* b) { return a->name < b->name; });
@@ -624,7 +624,7 @@ const MemoryFile* MemoryFiles::find(std::string_view name) const
                          [](const MemoryFile* f, std::string_view n) { return f->name < n; });
     if (exact != index_.by_name.end() && (*exact)->name == name)
         return *exact;
-    const std::string key = lower(name);
+    const std::string key = lower_ascii(name);
     const auto any =
         std::lower_bound(index_.by_lower.begin(), index_.by_lower.end(), key,
                          [](const auto& e, const std::string& k) { return e.first < k; });

@@ -48,6 +48,11 @@ inline constexpr std::array<Rgb, 16> pc_palette = {{
 }};
 // clang-format on
 
+// ANSI numbers its eight colours red first (red in bit 0), the PC blue first
+// (blue in bit 0): the same colours with bits 0 and 2 swapped, so one table
+// turns either order into the other.
+inline constexpr std::array<byte, 8> ansi_pc_colour = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // The attribute controller's blink bit, as the video BIOS's toggle-blink call
 // (10h, AX=1003h) sets it: on (at power-on), bit 7 of an attribute blinks the
 // cell's glyph over one of eight backgrounds; off, it picks the eight bright

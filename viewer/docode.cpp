@@ -1,6 +1,7 @@
 // The escape-sequence interpreter: one control sequence of an art file, read
 // from ANSI right behind its ESC "[", carried out on the cursor, the
 // rendition state and the virtual screen.
+#include "pc/pc.h"
 #include "viewer/PAKSHOW.h"
 
 namespace {
@@ -9,17 +10,9 @@ namespace {
 using Trans = char[3];
 constexpr int max_params = 5;
 
-// ANSI colour order (red first) to PC colour numbers (blue first).
-constexpr byte pc_colour[8] = {
-    0,  // black
-    4,  // red
-    2,  // green
-    6,  // yellow (brown)
-    1,  // blue
-    5,  // magenta
-    3,  // cyan
-    7,  // white (light grey)
-};
+// ANSI colour order (red first) to PC colour numbers (blue first): black,
+// red, green, yellow (brown), blue, magenta, cyan, white (light grey).
+constexpr const auto& pc_colour = pc::ansi_pc_colour;
 
 // A sequence ends at any final byte, known or not: art files are full of
 // sequences we do not carry out (modes, 24-bit colours), and they must not

@@ -417,19 +417,6 @@ int columns_of(std::string_view ch)
 
 using Clock = std::chrono::steady_clock;
 
-bool looks_mouse_capable(std::string_view term)
-{
-    // clang-format off
-    constexpr std::string_view families[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot",
-                                             "wezterm", "st-", "vte", "gnome", "konsole", "putty", "mintty",
-                                             "iterm", "contour", "ghostty"};
-    // clang-format on
-    for (std::string_view f : families)
-        if (term.starts_with(f))
-            return true;
-    return term == "st";
-}
-
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend(ColorMode mode, bool utf8, bool mouse, const TermInfo& info)

@@ -104,6 +104,11 @@ TermInfo read_terminfo(const char* term);
 // alacritty, wezterm, contour, ghostty and their -suffixed variants) that
 // ssh carries to machines whose terminfo lacks them.
 bool xterm_like(std::string_view term);
+// Terminals whose 8-colour entries still take SGR 90-97 for bright
+// foregrounds (the Linux console is the one that needs bold instead).
+bool takes_bright_codes(std::string_view term);
+// Terminals that report the mouse whether or not their entry says so.
+bool looks_mouse_capable(std::string_view term);
 
 // read_terminfo, or for an xterm_like name terminfo does not know, built-in
 // xterm-256color capabilities with true colour (builtin set).

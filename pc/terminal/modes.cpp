@@ -35,21 +35,6 @@ bool inside_screen(const Facts& f)
     return screen_name && !f.tmux;
 }
 
-// 8-colour entries of terminals that take SGR 90-97 for bright foregrounds:
-// with them dark grey is grey, where bold would leave it black on terminals
-// that do not brighten bold. The Linux console is the one that needs bold.
-bool takes_bright_codes(std::string_view t)
-{
-    // clang-format off
-    constexpr std::string_view families[] = {"xterm", "screen", "tmux", "rxvt", "putty", "konsole", "gnome",
-                                             "vte", "mintty"};
-    // clang-format on
-    for (std::string_view f : families)
-        if (t.starts_with(f))
-            return true;
-    return false;
-}
-
 ColorMode detect_color(const Facts& f)
 {
     // Fewer than 8 colours (vt100, vt220, *-mono): whatever COLORTERM says

@@ -15,8 +15,6 @@ constexpr Rgb xterm_base[16] = {
     {0x5C, 0x5C, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
 };
 constexpr byte cube_level[6] = {0, 95, 135, 175, 215, 255};
-// PC colour order is blue-green-red in bits 0-2; ANSI's is red-green-blue.
-constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr Rgb rgb_of(int index)
 {
@@ -75,6 +73,6 @@ int xterm256_nearest(Rgb c, bool with_base) { return nearest(c, with_base); }
 
 int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
 
-int ansi_for_pc(int colour) { return pc_to_ansi[colour & 7]; }
+int ansi_for_pc(int colour) { return pc::ansi_pc_colour[static_cast<std::size_t>(colour & 7)]; }
 
 }  // namespace pc::term

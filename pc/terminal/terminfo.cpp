@@ -74,17 +74,72 @@ TermInfo builtin_xterm()
 
 }  // namespace
 
+namespace {
+
+// How a family's xterm keys are told from its name: by the bare name or the
+// name and a dash-suffix (foot, foot-extra), or only suffixed (xterm-kitty,
+// since a plain "xterm" is in every terminfo and may be a real old xterm).
+enum class Keys { no, named_or_dashed, dashed_only };
+
+struct Family {
+    std::string_view name;  // a TERM that starts with it is of the family
+    bool bright_codes;
+    bool mouse;
+    Keys keys;
+};
+
+// clang-format off
+constexpr Family families[] = {
+    {"xterm",     true,  true, Keys::dashed_only},
+    {"screen",    true,  true, Keys::no},
+    {"tmux",      true,  true, Keys::no},
+    {"rxvt",      true,  true, Keys::no},
+    {"putty",     true,  true, Keys::no},
+    {"konsole",   true,  true, Keys::no},
+    {"gnome",     true,  true, Keys::no},
+    {"vte",       true,  true, Keys::no},
+    {"mintty",    true,  true, Keys::no},
+    {"alacritty", false, true, Keys::named_or_dashed},
+    {"kitty",     false, true, Keys::named_or_dashed},
+    {"foot",      false, true, Keys::named_or_dashed},
+    {"wezterm",   false, true, Keys::named_or_dashed},
+    {"contour",   false, true, Keys::named_or_dashed},
+    {"ghostty",   false, true, Keys::named_or_dashed},
+    {"iterm",     false, true, Keys::no},
+    {"st-",       false, true, Keys::no},
+};
+// clang-format on
+
+bool dashed(std::string_view term, std::string_view name)
+{
+    return term.starts_with(name) && term.size() > name.size() && term[name.size()] == '-';
+}
+
+}  // namespace
+
 bool xterm_like(std::string_view term)
 {
-    if (term.starts_with("xterm-"))
-        return true;
-    // clang-format off
-    constexpr std::string_view families[] = {"foot", "alacritty", "wezterm", "contour", "kitty", "ghostty"};
-    // clang-format on
-    for (std::string_view f : families)
-        if (term == f || (term.starts_with(f) && term.size() > f.size() && term[f.size()] == '-'))
+    for (const Family& f : families)
+        if ((f.keys == Keys::named_or_dashed && (term == f.name || dashed(term, f.name))) ||
+            (f.keys == Keys::dashed_only && dashed(term, f.name)))
             return true;
     return false;
+}
+
+bool takes_bright_codes(std::string_view term)
+{
+    for (const Family& f : families)
+        if (f.bright_codes && term.starts_with(f.name))
+            return true;
+    return false;
+}
+
+bool looks_mouse_capable(std::string_view term)
+{
+    for (const Family& f : families)
+        if (f.mouse && term.starts_with(f.name))
+            return true;
+    return term == "st";
 }
 
 TermInfo terminal_info(const char* term)

@@ -3,7 +3,7 @@
 # The browser build of SOURCE for PACK in BINARY, as a pack maker makes it.
 set(ENV{NODE_PATH} "${NODE_MODULES}")
 execute_process(
-  COMMAND ${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DPAKSHOW_PACK=${PACK}
+  COMMAND ${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} "-DPAKSHOW_PACK=${PACK}"
           -DCMAKE_BUILD_TYPE=Release -DPAKSHOW_WERROR=${WERROR}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
