@@ -1,5 +1,6 @@
 // pakcat: art files as their artists meant them (or, with --dos, through the
 // pack's own loader), printed for a terminal, dumped cell by cell or drawn.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/arrive.h"
 #include "tools/pakcat/artcat.h"
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/outputs.h"
@@ -89,6 +92,8 @@ enum Id {
     aspect,
     dos,
     ice,
+    no_header,
+    baud,
     help,
     version
 };
@@ -138,6 +143,13 @@ const cmdline::Option option_table[] = {
      "or off: bit 7 of an attribute as a bright background\n"
      "instead of blink",
      "auto, on, off"},
+    {no_header, "--no-header", 0, nullptr,
+     "no line naming each FILE above its picture (there is one\n"
+     "when several are printed to a terminal)"},
+    {baud, "--baud", 0, "N",
+     "on a terminal, print each FILE as its bytes would arrive\n"
+     "over a serial line of N bits a second, 300 to 115200\n"
+     "(0: at once, the default)"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -164,6 +176,8 @@ const Rule rules[] = {
     {aspect, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {dos, ~0u, false, Output::picture},
     {ice, ~0u, false, Output::picture},
+    {no_header, bit(Output::picture), false, Output::picture},
+    {baud, bit(Output::picture), false, Output::picture},
 };
 
 struct Options {
@@ -172,6 +186,8 @@ struct Options {
     ColourChoice colour;
     pakcat::PngRun png_run;
     pakcat::Reading reading;
+    bool headers = true;
+    std::optional<unsigned> baud;
     std::vector<const char*> files;
 };
 
@@ -190,6 +206,18 @@ std::string usage_text()
 }
 
 [[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
+
+// "0" or 300 to 115200 bits a second, as pakshow takes them.
+bool parse_baud(std::string_view text, unsigned& baud)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+        return false;
+    const unsigned long n = std::stoul(std::string(text));
+    if (n != 0 && (n < 300 || n > 115200))
+        return false;
+    baud = static_cast<unsigned>(n);
+    return true;
+}
 
 // The table's choices were checked in parsing; the rest are checked here.
 void apply(Options& o, const cmdline::Given& g)
@@ -229,6 +257,14 @@ void apply(Options& o, const cmdline::Given& g)
                                 : g.value == "off" ? art::Ice::off
                                                    : art::Ice::automatic;
         break;
+    case no_header: o.headers = false; break;
+    case baud: {
+        unsigned n = 0;
+        if (!parse_baud(g.value, n))
+            bad_usage(cmdline::unknown_value(g, "0, or 300 to 115200"));
+        o.baud = n;
+        break;
+    }
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
@@ -317,6 +353,13 @@ int print_info(const Options& o, bool utf8)
                                              &reading, has_record ? &record : nullptr)) {
             any = true;
         } else {
+            // In JSON the file keeps its place in the array, with why.
+            if (o.info_format == pakcat::InfoFormat::json) {
+                pakcat::error_info(name, from_stdin, why, !any, out);
+                any = true;
+            }
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
             std::fflush(stdout);
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
@@ -419,11 +462,44 @@ int main(int argc, char** argv)
     std::string out;
     if (o.output == Output::info)
         return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
+    // Several pictures one after the other on a terminal are told apart by
+    // a line naming each, as head(1) names its files.
+    const bool headers = o.headers && o.output == Output::picture && o.files.size() > 1 &&
+                         ::isatty(STDOUT_FILENO) != 0;
+    bool first = true;
+    // A line's speed applies where the picture is watched: on a terminal.
+    unsigned line_baud = o.baud.value_or(0);
+    if (!o.baud)
+        if (const char* v = std::getenv("PAKSHOW_BAUD"); v != nullptr && !parse_baud(v, line_baud))
+            line_baud = 0;
+    int rows = 0;
+    if (winsize ws{}; o.output == Output::picture && ::isatty(STDOUT_FILENO) != 0 &&
+                      ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        rows = ws.ws_row > 0 ? ws.ws_row : 24;
     pakcat::Read read;
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         // Anything said about a FILE stands after the pictures before it.
         std::fflush(stdout);
+        if (line_baud != 0 && rows > 0) {
+            std::string bytes, why;
+            if (!pakcat::read_input(name, from_stdin, o.reading.options.max_bytes, bytes, why)) {
+                std::fprintf(stderr, "pakcat: %s: %s\n",
+                             from_stdin ? "standard input" : printable::outside(name).c_str(),
+                             why.c_str());
+                status = 1;
+                continue;
+            }
+            if (headers) {
+                std::printf("%s==> %s <==\n", first ? "" : "\n",
+                            from_stdin ? "standard input" : printable::outside(name).c_str());
+                first = false;
+            }
+            if (!bytes.empty() || o.reading.dos)
+                pakcat::print_arriving(bytes, name, o.reading, line_baud, rows, modes.color,
+                                       modes.glyphs == pc::term::GlyphMode::utf8);
+            continue;
+        }
         if (const std::string why = read_one(o, name, read); !why.empty()) {
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
@@ -432,6 +508,18 @@ int main(int argc, char** argv)
             continue;
         }
         out.clear();
+        if (headers) {
+            out += std::string(first ? "" : "\n") + "==> " +
+                   (from_stdin ? std::string("standard input") : printable::outside(name)) +
+                   " <==\n";
+            first = false;
+        }
+        // Nothing at all was read: nothing to print (the pack's loader
+        // keeps the blank lines the program would scroll through).
+        if (read.empty && !o.reading.dos && o.output == Output::picture) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            continue;
+        }
         if (o.output == Output::cells)
             pakcat::dump_cells(read, out);
         else
