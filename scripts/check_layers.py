@@ -16,6 +16,7 @@ import glob
 import json
 import os
 import re
+import subprocess
 import sys
 
 LIBRARY_TYPES = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "MODULE_LIBRARY",
@@ -27,7 +28,16 @@ def codemodel(build):
     reply = os.path.join(build, ".cmake", "api", "v1", "reply")
     indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
     if not indexes:
-        sys.exit(f"check_layers: no CMake file API reply in {build}; configure it again")
+        # CMake reads the queries when it starts, so the configure that
+        # wrote ours made no reply; a second one of the same cache does,
+        # and leaves every file whose content is the same untouched.
+        cmake = os.environ.get("CMAKE", "cmake")
+        r = subprocess.run([cmake, build], capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit(f"check_layers: configuring {build} again for CMake's file API failed:\n{r.stderr}")
+        indexes = sorted(glob.glob(os.path.join(reply, "index-*.json")))
+    if not indexes:
+        sys.exit(f"check_layers: no CMake file API reply in {build}")
     with open(indexes[-1]) as f:
         index = json.load(f)
     model = next(o for o in index["objects"] if o["kind"] == "codemodel")

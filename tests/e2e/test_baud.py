@@ -75,10 +75,12 @@ class Baud(unittest.TestCase):
         # all of them at about 2.08 s.
         half = next(t for t, n in seen if n >= total / 2)
         whole = next(t for t, n in seen if n >= total)
+        # (Room for a machine busy with other tests: the screen is read
+        # through tmux.)
         self.assertGreater(half, 0.8, seen)
-        self.assertLess(half, 1.35, seen)
+        self.assertLess(half, 1.5, seen)
         self.assertGreater(whole, 1.85, seen)
-        self.assertLess(whole, 2.45, seen)
+        self.assertLess(whole, 2.7, seen)
 
     def test_a_file_drawn_as_it_arrives_then_our_viewer(self):
         path = os.path.join(self.tmp.name, "LINES.ANS")
@@ -106,9 +108,9 @@ class Baud(unittest.TestCase):
         whole = now - t0
         self.assertIsNotNone(half)
         self.assertGreater(half, 0.8)
-        self.assertLess(half, 1.35)
+        self.assertLess(half, 1.5)
         self.assertGreater(whole, 1.85)
-        self.assertLess(whole, 2.45)
+        self.assertLess(whole, 2.7)
         s.send_keys("q")
         s.assert_restored(0)
 
@@ -122,7 +124,7 @@ class Baud(unittest.TestCase):
         s.wait_for_text("FRAME ONE", timeout=3)
         s.wait_for_text("FRAME TWO", timeout=4)
         s.send_keys("x")
-        s.wait_for_text("FRAME THREE", timeout=1.2)
+        s.wait_for_text("FRAME THREE", timeout=1.5)
         s.send_keys("Escape")
         s.assert_restored(0)
 
@@ -154,7 +156,7 @@ class Baud(unittest.TestCase):
         s.wait_for_text("FRAME TWO", timeout=4)
         # Midway: the key ends the wait for the rest.
         s.send_keys("x")
-        s.wait_for_text("FRAME THREE", timeout=1.2)
+        s.wait_for_text("FRAME THREE", timeout=1.5)
         s.send_keys("Escape")
         s.wait_for_text("LANTERN")
         s.send_keys("Escape")

@@ -243,6 +243,60 @@ class HugeInput(unittest.TestCase):
         self.assert_start(r, self.WANT[:5])
 
 
+def run_on_terminal(args):
+    """pakcat with its standard output a pseudo-terminal: status, what the
+    terminal got (line ends as the terminal's CR LF), stderr."""
+    import pty
+    import select
+    primary, secondary = pty.openpty()
+    try:
+        p = subprocess.Popen([PAKCAT] + args, cwd=FIXTURES, stdout=secondary,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
+                                  "TERM": "xterm-256color"})
+        os.close(secondary)
+        secondary = None
+        out = b""
+        while select.select([primary], [], [], 5)[0]:
+            try:
+                chunk = os.read(primary, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        err = p.stderr.read()
+        p.stderr.close()
+        return p.wait(timeout=20), out.replace(b"\r\n", b"\n"), err
+    finally:
+        os.close(primary)
+        if secondary is not None:
+            os.close(secondary)
+
+
+class Headers(unittest.TestCase):
+    """Several pictures printed to a terminal, each under a line naming it."""
+
+    def test_a_line_names_each_file_on_a_terminal(self):
+        alone = run(["--color=none", "PICTURE.ANS"], UTF8).stdout
+        colors = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        status, out, err = run_on_terminal(["--color=none", "PICTURE.ANS", "NOPE.ANS",
+                                            "COLORS.ANS"])
+        self.assertEqual((status, err), (1, b"pakcat: NOPE.ANS: No such file or directory\n"))
+        self.assertEqual(out, b"==> PICTURE.ANS <==\n" + alone + b"\n==> COLORS.ANS <==\n" + colors)
+
+    def test_none_for_one_file_with_no_header_or_into_a_pipe(self):
+        alone = run(["--color=none", "PICTURE.ANS"], UTF8).stdout
+        colors = run(["--color=none", "COLORS.ANS"], UTF8).stdout
+        for args, terminal in ((["PICTURE.ANS"], True),
+                               (["--no-header", "PICTURE.ANS", "COLORS.ANS"], True),
+                               (["PICTURE.ANS", "COLORS.ANS"], False)):
+            with self.subTest(args=args, terminal=terminal):
+                args = ["--color=none"] + args
+                out = run_on_terminal(args)[1] if terminal else run(args, UTF8).stdout
+                self.assertEqual(out, alone + (colors if len(args) > 2 else b""))
+
+
 class PrintedPicture(unittest.TestCase):
     """The virtual screen the pack's loader makes, printed (--dos)."""
     maxy, grid = cells_of(expected_dump("COLORS.cells"))
@@ -439,7 +493,9 @@ class Info(unittest.TestCase):
         r = run(["--info=json", self.full, self.plain, "NOPE.ANS", self.bad], {"LC_ALL": "C"})
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr.decode(), "pakcat: NOPE.ANS: No such file or directory\n")
-        full, plain, bad = json.loads(r.stdout)  # the array stays whole around the failure
+        # The array stays whole, the failure in its place with why.
+        full, plain, nope, bad = json.loads(r.stdout)
+        self.assertEqual(nope, {"file": "NOPE.ANS", "error": "No such file or directory"})
         self.assertEqual(plain, {"file": self.plain, "sauce": "none",
                                  "read": {"format": "ANSI", "width": 80, "height": 1,
                                           "font": "IBM VGA 9x16", "ice_colours": False, "notes": []}})
@@ -452,7 +508,8 @@ class Info(unittest.TestCase):
         self.assertEqual((full["letter_spacing"], full["aspect_ratio"], full["date"]),
                          ("9 pixels", "square", "1996-12-31"))
         nothing = run(["--info=json", "NOPE.ANS"], UTF8)
-        self.assertEqual((nothing.returncode, json.loads(nothing.stdout)), (1, []))
+        self.assertEqual((nothing.returncode, json.loads(nothing.stdout)),
+                         (1, [{"file": "NOPE.ANS", "error": "No such file or directory"}]))
 
     def test_what_the_reading_used(self):
         ega = with_sauce(b"x", font=b"IBM EGA 437", flags=1 | 1 << 1)
@@ -668,7 +725,8 @@ class CommandLine(unittest.TestCase):
             (["--cells", "--", "-"], colors, (0, cells, b"")),
             # nothing at all: the loader's eleven lines, or one blank line
             (["--dos", "--color=none"], "empty", (0, b"\n" * 11, b"")),
-            (["--color=none"], "empty", (0, b"\n", b"")),
+            (["--color=none"], "empty", (0, b"", b"")),
+            ([], "empty", (0, b"", b"")),
             (["--ice=sometimes", "COLORS.ANS"], "tty", bad(b"unknown value 'sometimes' for --ice (auto, on, off)")),
             (["--dos", "--ice=on", "COLORS.ANS"], "tty", bad(b"--dos and --ice do not go together")),
             (["--dos=yes", "COLORS.ANS"], "tty", bad(b"--dos takes no value")),

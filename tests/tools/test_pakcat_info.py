@@ -137,7 +137,10 @@ class Bounded(unittest.TestCase):
                     self.assertEqual(r.returncode, 1)
                     self.assertEqual(r.stderr.decode(), self.WHY)
                     if "--info=json" in args:
-                        self.assertEqual(json.loads(r.stdout), [])
+                        # In its place in the array, with why.
+                        why = self.WHY.split(": ", 2)[2].rstrip("\n")
+                        self.assertEqual(json.loads(r.stdout),
+                                         [{"file": "standard input", "error": why}])
                     else:
                         self.assertEqual(r.stdout, b"")
 

@@ -493,6 +493,7 @@ std::string read_file(const Reading& how, const char* name, Read& r)
     std::string bytes, why;
     if (!read_input(name, from_stdin, how.options.max_bytes, bytes, why))
         return why;
+    r.empty = bytes.empty();
     if (how.dos) {
         art::DosPicture d = art::read_dos_screen(bytes, name, true);
         r.picture = std::move(d.picture);

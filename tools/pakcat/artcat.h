@@ -65,6 +65,8 @@ struct Reading {
 struct Read {
     art::Picture picture;
     int maxy = -1;
+    // No byte at all: nothing to print (pakcat </dev/null).
+    bool empty = false;
 };
 
 // Empty, or why the FILE could not be read. What the reading fell back from

@@ -284,6 +284,16 @@ bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, 
     return true;
 }
 
+void error_info(std::string_view name, bool from_stdin, std::string_view why, bool first,
+                std::string& out)
+{
+    if (!first)
+        out += ",\n";
+    const std::string shown =
+        from_stdin ? std::string("standard input") : printable::outside(name, true);
+    out += "  {\"file\": " + json_string(shown) + ", \"error\": " + json_string(why) + "}";
+}
+
 std::string info_begin(InfoFormat format) { return format == InfoFormat::json ? "[\n" : ""; }
 
 std::string info_end(InfoFormat format, bool any)

@@ -38,6 +38,11 @@ bool file_info(const char* name, bool from_stdin, InfoFormat format, bool utf8, 
 void record_info(std::string_view name, bool from_stdin, const sauce::Result& r, InfoFormat format,
                  bool utf8, bool first, std::string& out, const ReadingInfo* reading = nullptr);
 
+// A file that could not be read, in its place among the JSON records:
+// {"file": ..., "error": why}.
+void error_info(std::string_view name, bool from_stdin, std::string_view why, bool first,
+                std::string& out);
+
 // What stands around the records in each format: nothing for text, the
 // brackets of an array for JSON.
 std::string info_begin(InfoFormat format);

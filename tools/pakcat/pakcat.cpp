@@ -89,6 +89,7 @@ enum Id {
     aspect,
     dos,
     ice,
+    no_header,
     help,
     version
 };
@@ -138,6 +139,9 @@ const cmdline::Option option_table[] = {
      "or off: bit 7 of an attribute as a bright background\n"
      "instead of blink",
      "auto, on, off"},
+    {no_header, "--no-header", 0, nullptr,
+     "no line naming each FILE above its picture (there is one\n"
+     "when several are printed to a terminal)"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -164,6 +168,7 @@ const Rule rules[] = {
     {aspect, bit(Output::png) | bit(Output::png_screen), false, Output::png},
     {dos, ~0u, false, Output::picture},
     {ice, ~0u, false, Output::picture},
+    {no_header, bit(Output::picture), false, Output::picture},
 };
 
 struct Options {
@@ -172,6 +177,7 @@ struct Options {
     ColourChoice colour;
     pakcat::PngRun png_run;
     pakcat::Reading reading;
+    bool headers = true;
     std::vector<const char*> files;
 };
 
@@ -229,6 +235,7 @@ void apply(Options& o, const cmdline::Given& g)
                                 : g.value == "off" ? art::Ice::off
                                                    : art::Ice::automatic;
         break;
+    case no_header: o.headers = false; break;
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
@@ -317,6 +324,13 @@ int print_info(const Options& o, bool utf8)
                                              &reading, has_record ? &record : nullptr)) {
             any = true;
         } else {
+            // In JSON the file keeps its place in the array, with why.
+            if (o.info_format == pakcat::InfoFormat::json) {
+                pakcat::error_info(name, from_stdin, why, !any, out);
+                any = true;
+            }
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
             std::fflush(stdout);
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
@@ -419,6 +433,11 @@ int main(int argc, char** argv)
     std::string out;
     if (o.output == Output::info)
         return std::max(archive_status, print_info(o, modes.glyphs == pc::term::GlyphMode::utf8));
+    // Several pictures one after the other on a terminal are told apart by
+    // a line naming each, as head(1) names its files.
+    const bool headers = o.headers && o.output == Output::picture && o.files.size() > 1 &&
+                         ::isatty(STDOUT_FILENO) != 0;
+    bool first = true;
     pakcat::Read read;
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
@@ -432,6 +451,18 @@ int main(int argc, char** argv)
             continue;
         }
         out.clear();
+        if (headers) {
+            out += std::string(first ? "" : "\n") + "==> " +
+                   (from_stdin ? std::string("standard input") : printable::outside(name)) +
+                   " <==\n";
+            first = false;
+        }
+        // Nothing at all was read: nothing to print (the pack's loader
+        // keeps the blank lines the program would scroll through).
+        if (read.empty && !o.reading.dos && o.output == Output::picture) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            continue;
+        }
         if (o.output == Output::cells)
             pakcat::dump_cells(read, out);
         else

@@ -973,12 +973,23 @@ test("Save picture writes the whole picture as PNG, the pixels pakcat --png draw
 
 // ---- the person's own files ---------------------------------------------------
 
+// ZIP's CRC-32 (reflected, polynomial 0xEDB88320), here because Debian's
+// Node.js 18 has no zlib.crc32.
+function crc32(data) {
+  let crc = 0xffffffff;
+  for (const byte of data) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
 // A ZIP of (name, bytes) members, deflated, as an archiver writes one.
 function zipOf(members) {
   const locals = [], centrals = [];
   let offset = 0;
   for (const [name, data] of members) {
-    const packed = zlib.deflateRawSync(data), n = Buffer.from(name), crc = zlib.crc32(data);
+    const packed = zlib.deflateRawSync(data), n = Buffer.from(name), crc = crc32(data);
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); local.writeUInt16LE(8, 8);
     local.writeUInt32LE(crc, 14); local.writeUInt32LE(packed.length, 18); local.writeUInt32LE(data.length, 22);
