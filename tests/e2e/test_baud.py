@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKSHOW, PACK, catalogue, require  # noqa: E402
+from common import PAKCAT, PAKSHOW, PACK, catalogue, require  # noqa: E402
 
 LINES = 25
 
@@ -127,6 +127,31 @@ class Baud(unittest.TestCase):
         s.wait_for_text("FRAME THREE", timeout=1.5)
         s.send_keys("Escape")
         s.assert_restored(0)
+
+    def test_pakcat_on_a_terminal_prints_as_the_bytes_arrive(self):
+        path = os.path.join(self.tmp.name, "LINES.ANS")
+        data = b"".join(bytes([ord("A") + n]) * 38 + b"\r\n" for n in range(20))  # 800 bytes
+        with open(path, "wb") as f:
+            f.write(data)
+        s = Shell(cwd=self.tmp.name)
+        s.start(self)
+        # All 800 at once first, then the same at 9600: 0.83 s.
+        s.launch([PAKCAT, "--color=none", "LINES.ANS"])
+        s.wait_ended()
+        whole = s.text().split("\n")[:20]
+        self.assertEqual(letters_drawn(whole), 20 * 38)
+        s.launch([PAKCAT, "--color=none", "--baud=9600", "LINES.ANS"])
+        t0 = time.monotonic()
+        partial = False
+        while not s.ended() and time.monotonic() - t0 < 5:
+            n = letters_drawn(s.text().split("\n"))
+            partial = partial or 0 < n < 20 * 38 * 0.8
+            time.sleep(0.01)
+        took = time.monotonic() - t0
+        self.assertTrue(partial, "never seen half printed")
+        self.assertGreater(took, 0.7)
+        self.assertLess(took, 1.6)
+        self.assertEqual(s.text().split("\n")[:20], whole)
 
     def test_the_pack_s_own_menu_paces_the_load_then_displays(self):
         with open(self.first, "wb") as f:

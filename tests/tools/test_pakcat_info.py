@@ -36,7 +36,10 @@ def record(data, version=b"00", title=b"Title", comments=()):
 
 
 def env(locale):
-    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale}
+    """A small environment of its own, the sanitizers' options kept."""
+    e = {k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")}
+    e.update({"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale})
+    return e
 
 
 def controls(data):
@@ -191,7 +194,12 @@ class Bounded(unittest.TestCase):
 
     def peak(self, args):
         """pakcat's highest resident size in kB, and how much it wrote."""
-        p = subprocess.Popen([PAKCAT] + args, stdout=subprocess.PIPE, env=env("C.UTF-8"))
+        # AddressSanitizer keeps freed memory back on purpose, for a while:
+        # what is measured is what pakcat holds.
+        e = env("C.UTF-8")
+        e["ASAN_OPTIONS"] = ":".join(filter(None, [e.get("ASAN_OPTIONS"), "quarantine_size_mb=0",
+                                                   "thread_local_quarantine_size_kb=0"]))
+        p = subprocess.Popen([PAKCAT] + args, stdout=subprocess.PIPE, env=e)
         size = [0]
 
         def drain():

@@ -1,5 +1,6 @@
 // pakcat: art files as their artists meant them (or, with --dos, through the
 // pack's own loader), printed for a terminal, dumped cell by cell or drawn.
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "packs/expand.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
+#include "tools/pakcat/arrive.h"
 #include "tools/pakcat/artcat.h"
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/outputs.h"
@@ -90,6 +93,7 @@ enum Id {
     dos,
     ice,
     no_header,
+    baud,
     help,
     version
 };
@@ -142,6 +146,10 @@ const cmdline::Option option_table[] = {
     {no_header, "--no-header", 0, nullptr,
      "no line naming each FILE above its picture (there is one\n"
      "when several are printed to a terminal)"},
+    {baud, "--baud", 0, "N",
+     "on a terminal, print each FILE as its bytes would arrive\n"
+     "over a serial line of N bits a second, 300 to 115200\n"
+     "(0: at once, the default)"},
     {help, "--help", 'h', nullptr, "print this help and exit"},
     {version, "--version", 0, nullptr, "print the version and exit"},
 };
@@ -169,6 +177,7 @@ const Rule rules[] = {
     {dos, ~0u, false, Output::picture},
     {ice, ~0u, false, Output::picture},
     {no_header, bit(Output::picture), false, Output::picture},
+    {baud, bit(Output::picture), false, Output::picture},
 };
 
 struct Options {
@@ -178,6 +187,7 @@ struct Options {
     pakcat::PngRun png_run;
     pakcat::Reading reading;
     bool headers = true;
+    std::optional<unsigned> baud;
     std::vector<const char*> files;
 };
 
@@ -196,6 +206,18 @@ std::string usage_text()
 }
 
 [[noreturn]] void bad_usage(const std::string& why) { cmdline::bad_usage("pakcat", why); }
+
+// "0" or 300 to 115200 bits a second, as pakshow takes them.
+bool parse_baud(std::string_view text, unsigned& baud)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+        return false;
+    const unsigned long n = std::stoul(std::string(text));
+    if (n != 0 && (n < 300 || n > 115200))
+        return false;
+    baud = static_cast<unsigned>(n);
+    return true;
+}
 
 // The table's choices were checked in parsing; the rest are checked here.
 void apply(Options& o, const cmdline::Given& g)
@@ -236,6 +258,13 @@ void apply(Options& o, const cmdline::Given& g)
                                                    : art::Ice::automatic;
         break;
     case no_header: o.headers = false; break;
+    case baud: {
+        unsigned n = 0;
+        if (!parse_baud(g.value, n))
+            bad_usage(cmdline::unknown_value(g, "0, or 300 to 115200"));
+        o.baud = n;
+        break;
+    }
     case help: cmdline::answer(usage_text());
     case version: cmdline::answer("pakcat " PAKSHOW_VERSION "\n");
     default: break;
@@ -438,11 +467,39 @@ int main(int argc, char** argv)
     const bool headers = o.headers && o.output == Output::picture && o.files.size() > 1 &&
                          ::isatty(STDOUT_FILENO) != 0;
     bool first = true;
+    // A line's speed applies where the picture is watched: on a terminal.
+    unsigned line_baud = o.baud.value_or(0);
+    if (!o.baud)
+        if (const char* v = std::getenv("PAKSHOW_BAUD"); v != nullptr && !parse_baud(v, line_baud))
+            line_baud = 0;
+    int rows = 0;
+    if (winsize ws{}; o.output == Output::picture && ::isatty(STDOUT_FILENO) != 0 &&
+                      ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        rows = ws.ws_row > 0 ? ws.ws_row : 24;
     pakcat::Read read;
     for (const char* name : o.files) {
         const bool from_stdin = std::strcmp(name, "-") == 0;
         // Anything said about a FILE stands after the pictures before it.
         std::fflush(stdout);
+        if (line_baud != 0 && rows > 0) {
+            std::string bytes, why;
+            if (!pakcat::read_input(name, from_stdin, o.reading.options.max_bytes, bytes, why)) {
+                std::fprintf(stderr, "pakcat: %s: %s\n",
+                             from_stdin ? "standard input" : printable::outside(name).c_str(),
+                             why.c_str());
+                status = 1;
+                continue;
+            }
+            if (headers) {
+                std::printf("%s==> %s <==\n", first ? "" : "\n",
+                            from_stdin ? "standard input" : printable::outside(name).c_str());
+                first = false;
+            }
+            if (!bytes.empty() || o.reading.dos)
+                pakcat::print_arriving(bytes, name, o.reading, line_baud, rows, modes.color,
+                                       modes.glyphs == pc::term::GlyphMode::utf8);
+            continue;
+        }
         if (const std::string why = read_one(o, name, read); !why.empty()) {
             std::fprintf(stderr, "pakcat: %s: %s\n",
                          from_stdin ? "standard input" : printable::outside(name).c_str(),
