@@ -6,12 +6,7 @@ namespace art {
 
 DosPicture read_dos_screen(std::string_view bytes, std::string_view, bool whole_screen)
 {
-    viewer::reset_state();
-    if (services::FILE* stream = services::open_memory(bytes.data(), bytes.size())) {
-        viewer::load(stream);
-        services::fclose(stream);
-        ANSI = nullptr;
-    }
+    viewer::load_new(services::open_memory(bytes.data(), bytes.size()));
     DosPicture out;
     out.maxy = MAXY;
     Picture& p = out.picture;

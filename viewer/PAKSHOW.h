@@ -70,6 +70,10 @@ namespace viewer {
 // stream.
 void reset_state();
 void load(services::FILE* stream);
+// A new file's picture, as everything but VIEW takes one: reset_state, then
+// the stream loaded, closed and ANSI left null. False for a null stream (a
+// file that could not be opened), the state reset all the same.
+bool load_new(services::FILE* stream);
 // The most data a load reads, counted after text mode; what lies beyond is
 // taken as not there. Art files are kilobytes and the largest known a few
 // megabytes, while keys typed during a load wait for it: a sparse file of a

@@ -54,6 +54,17 @@ void viewer::reset_state()
     CLEARSCR();
 }
 
+bool viewer::load_new(services::FILE* stream)
+{
+    reset_state();
+    if (stream == nullptr)
+        return false;
+    load(stream);
+    services::fclose(stream);
+    ANSI = nullptr;
+    return true;
+}
+
 void viewer::load(services::FILE* stream)
 {
     ANSI = stream;

@@ -18,14 +18,7 @@ namespace pakcat {
 // to the next. With from_stdin the data is standard input, whatever it is.
 inline bool load_file(const char* name, bool from_stdin = false)
 {
-    viewer::reset_state();
-    services::FILE* stream = from_stdin ? services::open_descriptor(0) : services::fopen(name, "r");
-    if (stream == nullptr)
-        return false;
-    viewer::load(stream);
-    services::fclose(stream);
-    ANSI = nullptr;
-    return true;
+    return viewer::load_new(from_stdin ? services::open_descriptor(0) : services::fopen(name, "r"));
 }
 
 inline const Word& cell_at(int line, int column)

@@ -88,18 +88,11 @@ Piece load_piece(const std::string& path)
 {
     SAVEX = 0;
     SAVEY = 0;
-    viewer::reset_state();
-    services::FILE* stream = services::fopen(path.c_str(), "r");
-    if (stream == nullptr) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 || services::find_member(path.c_str())
-                   ? Piece::unreadable
-                   : Piece::missing;
-    }
-    viewer::load(stream);
-    services::fclose(stream);
-    ANSI = nullptr;
-    return Piece::shown;
+    if (viewer::load_new(services::fopen(path.c_str(), "r")))
+        return Piece::shown;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || services::find_member(path.c_str()) ? Piece::unreadable
+                                                                                 : Piece::missing;
 }
 
 Sheet make_sheet(const pc::Frame& menu, const std::vector<std::string>& labels,
