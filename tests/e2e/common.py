@@ -33,6 +33,24 @@ def pack_folder():
     return os.path.join(SOURCE, "pack")
 
 
+def cache_value(name, default=""):
+    """A value of the build's CMake cache."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith(name + ":"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return default
+
+
+# The sanitizers' checks make our own code several times slower (the
+# libraries it calls are not built with them); a bound on time that a person
+# would notice is kept, and widened by this much for such a build.
+SLOWER = 4.0 if cache_value("PAKSHOW_SANITIZE").upper() in ("ON", "1", "TRUE", "YES") else 1.0
+
+
 def installed(program, package):
     """The path of a program of the system that a test starts. A missing one
     ends the test run naming the Debian package that has it (test.sh installs

@@ -22,7 +22,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKCAT, PAKSHOW, require  # noqa: E402
+from common import PAKCAT, PAKSHOW, SLOWER, require  # noqa: E402
 
 MiB = 1 << 20
 
@@ -154,7 +154,7 @@ class HostileArchives(unittest.TestCase):
                 t0 = time.monotonic()
                 r = subprocess.run([PAKCAT, "--info", path], capture_output=True, cwd=self.run_dir)
                 took = time.monotonic() - t0
-                self.assertLess(took, 1.0, "reading %s took %.2f s" % (path, took))
+                self.assertLess(took, 1.0 * SLOWER, "reading %s took %.2f s" % (path, took))
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(note.encode(), r.stderr)
                 self.pakshow_in_tmux(path, listed, [note])
