@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fdread/fdread.h"
 #include "glyphs/cp437.h"
 #include "glyphs/utf8.h"
 #include "printable/printable.h"
@@ -464,26 +465,11 @@ std::optional<std::string> read_small_file(const fs::path& path, std::uintmax_t 
     } else {
         // Read one byte past the limit, so that a file that grew since the
         // stat is still caught.
-        std::string buf;
-        char chunk[65536];
-        for (;;) {
-            const auto n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                data = std::move(buf);
-                break;
-            }
-            buf.append(chunk, static_cast<std::size_t>(n));
-            if (buf.size() > limit) {
-                why = "larger than " + std::to_string(limit / 1024) +
-                      " KiB; no catalogue or menu image is that large";
-                break;
-            }
+        data = fdread::read_up_to(fd, limit + 1, why);
+        if (data && data->size() > limit) {
+            why = "larger than " + std::to_string(limit / 1024) +
+                  " KiB; no catalogue or menu image is that large";
+            data.reset();
         }
     }
     ::close(fd);
