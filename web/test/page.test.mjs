@@ -1112,7 +1112,7 @@ test("open your own: a dropped file, several files, a folder and a ZIP, in our v
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-folder-"));
   try {
     for (const f of quiet.slice(1, 4)) fs.copyFileSync(path.join(PACK, f), path.join(dir, f.toLowerCase()));
-    fs.writeFileSync(path.join(dir, "notes.bin"), "not art");
+    fs.writeFileSync(path.join(dir, "notes.doc"), "not art");
     const folder = await page.$("#folder");
     await folder.uploadFile(dir);
     const names = quiet.slice(1, 4).map((f) => f.toLowerCase()).sort();
