@@ -80,19 +80,19 @@ class Baud(unittest.TestCase):
                                       ("whole", apart(first, whole), 1.85, 2.7)):
             least, most = span
             self.assertTrue(most > low and least < high,
-                            "%s drawn between %.2f s and %.2f s after the first character, not in %.2f..%.2f: %r"
+                            "%s drawn %.2f..%.2f s after the first character, not in %.2f..%.2f: %r"
                             % (what, least, most, low, high, shown))
 
     def assert_key_draws_the_rest(self, s):
         """The animation's middle frame is seen; a key then brings the last
         sooner than its bytes would: two seconds after the middle one."""
-        s.wait_for_text("FRAME ONE", timeout=10)
         reads = []
         since = time.monotonic()
         while not reads or "FRAME TWO" not in reads[-1][2]:
-            self.assertLess(time.monotonic() - since, 10, "the middle frame never seen")
+            self.assertLess(time.monotonic() - since, 20, "the middle frame never seen")
             reads.append(timed_read(s.text))
             time.sleep(0.01)
+        self.assertTrue(any("FRAME ONE" in text for _, _, text in reads), "the first frame never seen")
         two = first_held(reads, lambda text: "FRAME TWO" in text, since)
         s.send_keys("x")
         s.wait_for_text("FRAME THREE", timeout=10)

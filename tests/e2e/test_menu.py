@@ -140,9 +140,10 @@ class Menu(unittest.TestCase):
             # Back on the main screen, which holds nothing of the menu.
             self.assertIsNone(s.screen().find(self.rows[0][0]))
 
-            median = statistics.median(seen for _, seen in key_times)
+            seen_after = [seen for _, seen in key_times]
+            median = statistics.median(seen_after)
             print(f"\nmenu in tmux: first full menu frame {first_frame * 1000:.0f} ms after start; "
-                  f"key to redrawn list: median {median * 1000:.1f} ms, max {max(seen for _, seen in key_times) * 1000:.1f} ms "
+                  f"key to redrawn list: median {median * 1000:.1f} ms, max {max(seen_after) * 1000:.1f} ms "
                   f"over {len(key_times)} keys; one look at the screen (capture-pane) takes "
                   f"{capture * 1000:.1f} ms of each",
                   file=sys.stderr)
