@@ -21,16 +21,26 @@ TERMCHECK = os.path.join(BUILD, "tests", "termcheck", "termcheck")
 PACK = os.path.join(SOURCE, "pack")
 
 
-def pack_folder():
-    """The folder the program was built for: the build's PAKSHOW_PACK."""
+def cached(name):
+    """A setting of the build (its CMakeCache.txt), or None."""
     try:
         with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
             for line in f:
-                if line.startswith("PAKSHOW_PACK:"):
+                if line.startswith(name + ":"):
                     return line.split("=", 1)[1].strip()
     except OSError:
         pass
-    return os.path.join(SOURCE, "pack")
+    return None
+
+
+def pack_folder():
+    """The folder the program was built for: the build's PAKSHOW_PACK."""
+    return cached("PAKSHOW_PACK") or os.path.join(SOURCE, "pack")
+
+
+# How many times longer the programs' own work takes in this build: the
+# sanitizers' checks on every access make it about three times as long.
+SLOWER = 3.0 if (cached("PAKSHOW_SANITIZE") or "").upper() in ("ON", "1", "TRUE", "YES") else 1.0
 
 
 def installed(program, package):

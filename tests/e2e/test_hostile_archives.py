@@ -22,7 +22,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKCAT, PAKSHOW, require  # noqa: E402
+from common import PAKCAT, PAKSHOW, SLOWER, require  # noqa: E402
 
 MiB = 1 << 20
 
@@ -169,7 +169,7 @@ class HostileArchives(unittest.TestCase):
                 t0 = children_cpu()
                 r = subprocess.run([PAKCAT, "--info", path], capture_output=True, cwd=self.run_dir)
                 took = children_cpu() - t0
-                self.assertLess(took, 1.0, "reading %s took %.2f s of processor time" % (path, took))
+                self.assertLess(took, 1.0 * SLOWER, "reading %s took %.2f s of processor time" % (path, took))
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(note.encode(), r.stderr)
                 self.pakshow_in_tmux(path, listed, [note])
@@ -265,7 +265,7 @@ class HostileArchives(unittest.TestCase):
             pid = s.program_pid()
             s.wait_until(lambda: "group 1 of 371" in s.text(), timeout=20, what="the menu")
             took = process_cpu(pid)
-            self.assertLess(took, 3.0, "the menu took %.2f s of processor time" % took)
+            self.assertLess(took, 3.0 * SLOWER, "the menu took %.2f s of processor time" % took)
             s.send_keys("BTab")
             s.wait_until(lambda: "group 371 of 371" in s.text(), what="the last group")
             s.wait_until(lambda: s.text().split("\n")[15][46:70].rstrip() == "M09990.ANS",
