@@ -144,9 +144,15 @@ bool is_art_name(std::string_view name)
     const auto dot = name.rfind('.');
     if (dot == name.npos)
         return false;
+    // A pack's menu image is no picture of its own, though binary text
+    // goes by the same extension.
+    if (lower_ascii(name) == "menu.bin")
+        return false;
     const auto ext = lower_ascii(name.substr(dot + 1));
-    static constexpr std::array<std::string_view, 6> known{"ans", "asc", "nfo",
-                                                           "diz", "txt", "ice"};
+    // Text and ANSI, and the other formats the art reading draws (XBin,
+    // binary text, ArtWorx, iCE Draw, TundraDraw, PCBoard), as packs hold them.
+    static constexpr std::array<std::string_view, 13> known{
+        "ans", "asc", "nfo", "diz", "txt", "ice", "xb", "xbin", "bin", "adf", "idf", "tnd", "pcb"};
     return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
@@ -198,8 +204,10 @@ std::vector<Entry> made_list(const fs::path& folder, Report& report)
     for (const auto& name : names)
         list.push_back(made_entry(name, record_of(folder / name)));
     if (list.empty())
-        report.error(folder, 0,
-                     "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE)");
+        report.error(
+            folder, 0,
+            "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE .XB .BIN "
+            ".ADF .IDF .TND .PCB)");
     return list;
 }
 
@@ -222,8 +230,10 @@ std::vector<Entry> made_list(const MemoryFiles& files, const fs::path& where, Re
         list.push_back(made_entry(f->name, record));
     }
     if (list.empty())
-        report.error(where, 0,
-                     "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE)");
+        report.error(
+            where, 0,
+            "no CATALOG.TXT and no art files to list (.ANS .ASC .NFO .DIZ .TXT .ICE .XB .BIN "
+            ".ADF .IDF .TND .PCB)");
     return list;
 }
 

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fdread/fdread.h"
 #include "glyphs/cp437.h"
+#include "glyphs/utf8.h"
 #include "printable/printable.h"
 #include "sauce/sauce.h"
 
@@ -27,32 +29,10 @@ std::string named(std::string_view name) { return printable::quoted(name); }
 // when the bytes there are not well-formed UTF-8.
 std::optional<std::pair<char32_t, std::size_t>> utf8_at(std::string_view s, std::size_t i)
 {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return std::pair{char32_t{b0}, std::size_t{1}};
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
+    const glyphs::Utf8Char c = glyphs::decode_utf8(s.substr(i));
+    if (c.kind != glyphs::Utf8Char::ok)
         return std::nullopt;
-    }
-    if (i + len > s.size())
-        return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return std::nullopt;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return std::nullopt;
-    return std::pair{cp, len};
+    return std::pair{c.cp, c.length};
 }
 
 // Where s stops being well-formed UTF-8, or npos.
@@ -485,26 +465,11 @@ std::optional<std::string> read_small_file(const fs::path& path, std::uintmax_t 
     } else {
         // Read one byte past the limit, so that a file that grew since the
         // stat is still caught.
-        std::string buf;
-        char chunk[65536];
-        for (;;) {
-            const auto n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                why = std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                data = std::move(buf);
-                break;
-            }
-            buf.append(chunk, static_cast<std::size_t>(n));
-            if (buf.size() > limit) {
-                why = "larger than " + std::to_string(limit / 1024) +
-                      " KiB; no catalogue or menu image is that large";
-                break;
-            }
+        data = fdread::read_up_to(fd, limit + 1, why);
+        if (data && data->size() > limit) {
+            why = "larger than " + std::to_string(limit / 1024) +
+                  " KiB; no catalogue or menu image is that large";
+            data.reset();
         }
     }
     ::close(fd);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "signals/ending.h"
+#include "signals/held.h"
 
 namespace outfile {
 namespace {
@@ -59,21 +60,9 @@ void install_handlers_once()
 // Holds the ending signals back while the temporary comes into being or
 // goes, so that the handler never misses one nor removes a file renamed
 // into place.
-class SignalsHeld {
+class SignalsHeld : public signals::Held {
 public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        signals::for_each_ending([&](int sig) { sigaddset(&set, sig); });
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
+    SignalsHeld() : signals::Held(signals::ending_set()) {}
 };
 
 // The folder part of path: "." when there is none.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "catalog/artfolder.h"
+#include "fdread/fdread.h"
 #include "services/services.h"
 #include "text/TEXT.h"
 #include "viewer/PAKSHOW.h"
@@ -159,23 +160,8 @@ std::optional<std::string> bytes_of(const Choice& choice, std::string& why)
         ::close(fd);
         return std::nullopt;
     }
-    std::string data;
-    char chunk[65536];
-    while (data.size() < viewer::max_load_bytes) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<std::size_t>(n));
-    }
+    auto data = fdread::read_up_to(fd, viewer::max_load_bytes, why);
     ::close(fd);
-    data.resize(std::min<std::size_t>(data.size(), viewer::max_load_bytes));
     return data;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fdread/fdread.h"
 #include "viewer/PAKSHOW.h"
 
 namespace packs {
@@ -23,21 +24,13 @@ bool take_standard_input(std::string& why)
         return false;
     }
     input.clear();
-    char chunk[65536];
-    // One byte past the limit says there was more; the loader stops there
-    // anyway, as it does for a file.
-    while (input.size() < viewer::max_load_bytes) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::string("cannot read standard input: ") + std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        input.append(chunk, static_cast<std::size_t>(n));
+    // No more than the loader takes from a file.
+    auto got = fdread::read_up_to(STDIN_FILENO, viewer::max_load_bytes, why);
+    if (!got) {
+        why = "cannot read standard input: " + why;
+        return false;
     }
+    input = std::move(*got);
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
         why = std::string("no terminal to read keys from (/dev/tty): ") + std::strerror(errno);

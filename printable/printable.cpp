@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "glyphs/cp437.h"
+#include "glyphs/utf8.h"
 
 namespace printable {
 namespace {
@@ -47,35 +48,10 @@ void escape(std::string& out, unsigned char b)
 // controls U+0080-U+009F, which a terminal may act on as it would on 80h-9Fh.
 std::size_t utf8_sequence(std::string_view text)
 {
-    const auto at = [&](std::size_t n) { return static_cast<unsigned char>(text[n]); };
-    const unsigned char lead = at(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        if (lead == 0xC2)
-            low = 0xA0;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
+    const glyphs::Utf8Char c = glyphs::decode_utf8(text);
+    if (c.kind != glyphs::Utf8Char::ok || (c.cp >= 0x80 && c.cp <= 0x9F))
         return 0;
-    }
-    if (text.size() < length || at(1) < low || at(1) > high)
-        return 0;
-    for (std::size_t n = 2; n < length; ++n)
-        if (at(n) < 0x80 || at(n) > 0xBF)
-            return 0;
-    return length;
+    return c.length;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "art/paint.h"
 #include "art/picture.h"
 #include "artview/artview.h"
 #include "catalog/artfolder.h"
@@ -204,6 +205,7 @@ std::string returned;  // what the last string export returned, kept till the ne
 
 int groups = 1;                     // of the made list's menu
 std::optional<art::Picture> shown;  // the picture our viewer shows, or showed last
+std::string shown_name;             // its file's name
 std::string problem;                // why what was opened cannot be shown
 int pictures = 0;                   // shown by our viewer so far
 
@@ -246,6 +248,7 @@ packs::Next show_entry(const packs::Choice& choice)
     if (!bytes)
         return packs::Next::menu;
     shown = art::read(*bytes, choice.entry->file);
+    shown_name = choice.entry->file;
     ++pictures;
     static artview::Settings settings;  // the speed lasts from picture to picture
     pc::web::viewing(true);
@@ -380,5 +383,47 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* pakshow_picture_band(int first)
     const int count = std::clamp(picture_lines() - first, 0, viewer::page_rows);
     pc::web::paint_lines(loaded, first, count, band.data());
     return band.data();
+}
+
+// The picture our viewer shows (or showed last) as pakcat --png draws it:
+// every line, its own width, font and palette, blinking cells lit. Its size
+// in pixels (0 x 0 for none), its file's name, and rows [first, first +
+// count) as RGBA, a band at a time so no picture needs more memory.
+EMSCRIPTEN_KEEPALIVE int pakshow_shown_width()
+{
+    return shown ? art::Painter(*shown, {}, shown->width, shown->height).width() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int pakshow_shown_height()
+{
+    return shown ? art::Painter(*shown, {}, shown->width, shown->height).height() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pakshow_shown_name() { return shown_name.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pakshow_shown_rows(int first, int count)
+{
+    static std::vector<std::uint8_t> rgba;
+    if (!shown)
+        return nullptr;
+    art::Painter painter(*shown, {}, shown->width, shown->height);
+    count = std::clamp(painter.height() - first, 0, count);
+    const auto w = static_cast<std::size_t>(painter.width());
+    rgba.assign(w * static_cast<std::size_t>(count) * 4, 255);
+    std::uint8_t* out = rgba.data();
+    for (int y = first; y < first + count; ++y) {
+        const std::uint8_t* row = painter.row(y);
+        for (std::size_t x = 0; x < w; ++x, out += 4) {
+            if (painter.rgb()) {
+                std::memcpy(out, row + 3 * x, 3);
+            } else {
+                const pc::Rgb& c = shown->palette[row[x] & 15];
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
+            }
+        }
+    }
+    return rgba.data();
 }
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "art/dos.h"
+#include "fdread/fdread.h"
 #include "packs/stdin.h"
 #include "pc/backend.h"
 #include "pc/pc.h"
@@ -43,21 +44,7 @@ std::optional<std::string> operand_bytes(const char* name, std::string& why)
         why = services::open_failure(name);
         return std::nullopt;
     }
-    std::string data;
-    char chunk[65536];
-    while (data.size() < most) {
-        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, most - data.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<std::size_t>(n));
-    }
+    auto data = fdread::read_up_to(fd, most, why);
     ::close(fd);
     return data;
 }

@@ -35,6 +35,7 @@
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "signals/ending.h"
+#include "signals/held.h"
 
 namespace pc::term {
 
@@ -226,28 +227,26 @@ void leave_terminal()
     // the terminal back before this runs (when we are not the job's first
     // process). The bytes must still go out, and without being stopped for
     // writing from the background.
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &ttou, &old);
-    // A terminal that does not read holds the last frames queued, and the
-    // leave bytes would only queue behind them, or find no room at all: when
-    // it reads again it would stay on our screen without a cursor. What it
-    // has not read of a picture is worth nothing now, so it goes first. Not
-    // when the shell has the terminal again: what is queued is the shell's.
-    const bool ours = ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
-    if (ours)
-        ::tcflush(STDOUT_FILENO, TCOFLUSH);
-    if (mouse_on)
-        write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
-    write_within(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len, deadline);
-    // A shell that has the terminal again has set its own modes: leave them.
-    if (ours) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-        // Mouse reports still on their way must not end up at the shell.
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
+    {
+        const signals::Held held(signals::one_signal(SIGTTOU));
+        // A terminal that does not read holds the last frames queued, and the
+        // leave bytes would only queue behind them, or find no room at all: when
+        // it reads again it would stay on our screen without a cursor. What it
+        // has not read of a picture is worth nothing now, so it goes first. Not
+        // when the shell has the terminal again: what is queued is the shell's.
+        const bool ours = ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+        if (ours)
+            ::tcflush(STDOUT_FILENO, TCOFLUSH);
+        if (mouse_on)
+            write_within(STDOUT_FILENO, mouse_off_bytes, std::strlen(mouse_off_bytes), deadline);
+        write_within(STDOUT_FILENO, leave_bytes.bytes, leave_bytes.len, deadline);
+        // A shell that has the terminal again has set its own modes: leave them.
+        if (ours) {
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+            // Mouse reports still on their way must not end up at the shell.
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
+        }
     }
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
     entered = 0;
     errno = saved_errno;
 }
@@ -965,12 +964,11 @@ void set_title(std::string_view text)
     const std::string enter = enter_base + "\x1b[22;0t" + set;
     const std::string leave = leave_base.substr(0, 1) + "\x1b[23;0t" + leave_base.substr(1);
     // A handler that gives the terminal back never meets them half made.
-    sigset_t all, old;
-    sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &old);
-    prepare(enter_bytes, enter);
-    prepare(leave_bytes, leave);
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    {
+        const signals::Held held(signals::all_signals());
+        prepare(enter_bytes, enter);
+        prepare(leave_bytes, leave);
+    }
     title_set = true;
     if (entered)
         write_all(STDOUT_FILENO, (push + set).data(), push.size() + set.size());

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "glyphs/cp437.h"
+#include "glyphs/utf8.h"
 
 namespace pc::term {
 
@@ -525,32 +526,17 @@ std::size_t KeyDecoder::decode_one(std::string_view s, bool final, std::vector<I
 
 std::size_t KeyDecoder::decode_utf8(std::string_view s, bool final, std::vector<Input>& out)
 {
-    const byte lead = static_cast<byte>(s[0]);
-    const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    if (n == 0)
-        return 1;  // not a lead byte: dropped
-    char32_t cp = lead & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        if (i >= s.size())
-            return final ? s.size() : 0;
-        const byte c = static_cast<byte>(s[i]);
-        if ((c & 0xC0) != 0x80)
-            return i;  // broken: drop it, keep the byte that broke it
-        cp = (cp << 6) | (c & 0x3F);
+    const glyphs::Utf8Char c = glyphs::decode_utf8(s);
+    switch (c.kind) {
+    case glyphs::Utf8Char::incomplete: return final ? s.size() : 0;
+    case glyphs::Utf8Char::invalid: return c.length;  // dropped; the byte that broke it stays
+    case glyphs::Utf8Char::ok: break;
     }
-    const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-    const bool invalid = cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
-    if (!overlong && !invalid) {
-        const int c = glyphs::cp437_from_unicode(cp);
-        if (c >= 0) {
-            const byte ch = static_cast<byte>(c);
-            push_key(out, {ch, scan_code_of(static_cast<char>(ch))});
-        }
+    if (const int ch = glyphs::cp437_from_unicode(c.cp); ch >= 0) {
+        const byte b = static_cast<byte>(ch);
+        push_key(out, {b, scan_code_of(static_cast<char>(b))});
     }
-    return n;
+    return c.length;
 }
 
 std::size_t KeyDecoder::decode_escape(std::string_view s, bool final, std::vector<Input>& out)

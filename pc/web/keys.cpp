@@ -4,6 +4,7 @@
 #include <string>
 
 #include "glyphs/cp437.h"
+#include "glyphs/utf8.h"
 
 namespace pc::web {
 
@@ -45,22 +46,8 @@ char32_t single_code_point(std::string_view s)
 {
     if (s.empty())
         return 0;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t len = b0 < 0x80         ? 1
-                      : (b0 >> 5) == 6  ? 2
-                      : (b0 >> 4) == 14 ? 3
-                      : (b0 >> 3) == 30 ? 4
-                                        : 0;
-    if (len == 0 || s.size() != len)
-        return 0;
-    char32_t cp = len == 1 ? b0 : b0 & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    return cp;
+    const glyphs::Utf8Char c = glyphs::decode_utf8(s);
+    return c.kind == glyphs::Utf8Char::ok && c.length == s.size() ? c.cp : 0;
 }
 
 }  // namespace

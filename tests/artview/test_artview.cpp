@@ -494,9 +494,14 @@ TEST(Arrival, TheLastLinesInViewAsATerminalScrolls)
     pc::Headless h;
     // 40 lines of 80: the frames keep the newest line in the bottom row.
     std::string bytes;
-    for (int line = 0; line < 40; ++line)
-        bytes += "L" + std::string(2 - (line >= 10 ? 1 : 0), '0') + std::to_string(line) +
-                 std::string(76, 'x');
+    // Appended piece by piece: "L" + a string draws a false -Wrestrict from
+    // g++ 12 at -O3.
+    for (int line = 0; line < 40; ++line) {
+        bytes += 'L';
+        bytes.append(2 - (line >= 10 ? 1 : 0), '0');
+        bytes += std::to_string(line);
+        bytes.append(76, 'x');
+    }
     bool seen_scrolled = false;
     h.on_wait = [&](std::size_t frame, std::uint64_t) {
         const pc::Frame& f = h.frame(frame);

@@ -65,8 +65,10 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
 {
     Folder f;
     for (const char* n :
-         {"b.ans", "A.NFO", "c.Txt", "D.diz", "e.ICE", "F.asc", "readme.md", "NOEXT", "._b.ans",
-          ".hidden.ans", "toolongname.ans", "two words.asc", "t\x1b]0;x\a.ans"})
+         {"b.ans",           "A.NFO",  "c.Txt",   "D.diz",       "e.ICE",           "F.asc",
+          "readme.md",       "NOEXT",  "._b.ans", ".hidden.ans", "toolongname.ans", "two words.asc",
+          "t\x1b]0;x\a.ans", "g.xb",   "H.BIN",   "i.adf",       "J.IDF",           "k.tnd",
+          "L.PCB",           "m.XBIN", "n.png"})
         f.file(n);
     fs::create_directory(f.dir() / "DIR.ANS");
     ::mkfifo((f.dir() / "PIPE.ANS").c_str(), 0600);
@@ -79,16 +81,17 @@ TEST(ArtFolder, ListsArtFilesByNameIgnoringCaseAndPassesOverTheRest)
     ASSERT_EQ(list.size(), 27u);
     // The NFO first; every other name, 8.3 or not, by name ignoring case.
     std::vector<std::string> want = {
-        "A.NFO", "b.ans",    "c.Txt",           "D.diz",           "e.ICE",
-        "F.asc", "LINK.ANS", "t\x1b]0;x\a.ans", "toolongname.ans", "two words.asc"};
+        "A.NFO",    "b.ans",  "c.Txt",           "D.diz",           "e.ICE",        "F.asc",
+        "g.xb",     "H.BIN",  "i.adf",           "J.IDF",           "k.tnd",        "L.PCB",
+        "LINK.ANS", "m.XBIN", "t\x1b]0;x\a.ans", "toolongname.ans", "two words.asc"};
     want.resize(27);
     EXPECT_EQ(files_of(list), want);
     EXPECT_EQ(list[1].display, "b       .ans");
     // A long name is cut with its marker; a short one that is not 8.3 is
     // its bytes, which the menu shows as their glyphs.
-    EXPECT_EQ(list[8].display, "toolongname~");
-    EXPECT_EQ(list[9].display, "two words.a~");
-    EXPECT_EQ(list[7].display, "t\x1b]0;x\a.ans ");
+    EXPECT_EQ(list[15].display, "toolongname~");
+    EXPECT_EQ(list[16].display, "two words.a~");
+    EXPECT_EQ(list[14].display, "t\x1b]0;x\a.ans ");
     // Dot files and the rest are passed over without a word.
     const std::string& t = report.text();
     EXPECT_EQ(t, "");

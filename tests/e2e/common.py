@@ -21,8 +21,20 @@ TERMCHECK = os.path.join(BUILD, "tests", "termcheck", "termcheck")
 PACK = os.path.join(SOURCE, "pack")
 
 
-def cached(name):
-    """A setting of the build (its CMakeCache.txt), or None."""
+def pack_folder():
+    """The folder the program was built for: the build's PAKSHOW_PACK."""
+    try:
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("PAKSHOW_PACK:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return os.path.join(SOURCE, "pack")
+
+
+def cache_value(name, default=""):
+    """A value of the build's CMake cache."""
     try:
         with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
             for line in f:
@@ -30,17 +42,13 @@ def cached(name):
                     return line.split("=", 1)[1].strip()
     except OSError:
         pass
-    return None
+    return default
 
 
-def pack_folder():
-    """The folder the program was built for: the build's PAKSHOW_PACK."""
-    return cached("PAKSHOW_PACK") or os.path.join(SOURCE, "pack")
-
-
-# How many times longer the programs' own work takes in this build: the
-# sanitizers' checks on every access make it about three times as long.
-SLOWER = 3.0 if (cached("PAKSHOW_SANITIZE") or "").upper() in ("ON", "1", "TRUE", "YES") else 1.0
+# The sanitizers' checks make our own code several times slower (the
+# libraries it calls are not built with them); a bound on time that a person
+# would notice is kept, and widened by this much for such a build.
+SLOWER = 4.0 if cache_value("PAKSHOW_SANITIZE").upper() in ("ON", "1", "TRUE", "YES") else 1.0
 
 
 def installed(program, package):

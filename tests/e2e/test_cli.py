@@ -97,7 +97,7 @@ class CommandLine(unittest.TestCase):
                 (["--pack=NOWHERE"], (2, b"", b"NOWHERE: error: no such pack folder\n")),
                 (["--pack", "FOLDER.ANS"],
                  (2, b"", b"FOLDER.ANS: error: no CATALOG.TXT and no art files to list "
-                          b"(.ANS .ASC .NFO .DIZ .TXT .ICE)\n")),
+                          b"(.ANS .ASC .NFO .DIZ .TXT .ICE .XB .BIN .ADF .IDF .TND .PCB)\n")),
             ]
             for args, (status, shown, stderr) in cases:
                 with self.subTest(args=args):

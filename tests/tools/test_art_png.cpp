@@ -224,7 +224,11 @@ TEST(ArtPng, TheFontSauceNamesAndTheCrtsShape)
         f.font = w.font;
         f.flags = w.flags;
         // A horizontal line: with nine dots, the ninth repeats the eighth.
-        const std::string name = "F" + std::to_string(n++) + ".ANS";
+        // The name appended piece by piece: "F" + a string draws a false
+        // -Wrestrict from g++ 12 at -O3.
+        std::string name = "F";
+        name += std::to_string(n++);
+        name += ".ANS";
         const pakcat::RgbImage im =
             picture(m, name, test_sauce::with_record("\xC4\xC4", f), w.options);
         EXPECT_EQ(im.width, w.width);

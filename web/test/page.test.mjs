@@ -927,6 +927,38 @@ test("the address follows the selection and the picture; a link starts on a pict
   await menu.close();
 });
 
+// Two PNG files decoded by the browser and compared pixel for pixel: "same",
+// or how they differ.
+function samePng(page, a, b) {
+  return page.evaluate(async (a, b) => {
+    const pixels = async (b64) => {
+      const img = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
+      const c = new OffscreenCanvas(img.width, img.height);
+      const x = c.getContext("2d");
+      x.drawImage(img, 0, 0);
+      return { w: img.width, h: img.height, d: x.getImageData(0, 0, img.width, img.height).data };
+    };
+    const [p, q] = [await pixels(a), await pixels(b)];
+    if (p.w !== q.w || p.h !== q.h) return `${p.w}x${p.h}, not ${q.w}x${q.h}`;
+    for (let i = 0; i < p.d.length; ++i) if (p.d[i] !== q.d[i]) return `differs at (${(i >> 2) % p.w}, ${Math.floor((i >> 2) / p.w)})`;
+    return "same";
+  }, fs.readFileSync(a).toString("base64"), fs.readFileSync(b).toString("base64"));
+}
+
+// The first PNG downloaded into dir, once whole.
+async function downloaded(dir) {
+  const t0 = Date.now();
+  for (;;) {
+    const png = fs.readdirSync(dir).find((f) => f.endsWith(".png"));
+    if (png) {
+      await sleep(200);
+      return path.join(dir, png);
+    }
+    assert.ok(Date.now() - t0 < 5000, `a PNG written into ${dir}`);
+    await sleep(50);
+  }
+}
+
 test("Save picture writes the whole picture as PNG, the pixels pakcat --png draws", async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-save-"));
   try {
@@ -940,30 +972,11 @@ test("Save picture writes the whole picture as PNG, the pixels pakcat --png draw
     await page.keyboard.press("Enter");
     await page.waitForFunction(() => !document.getElementById("save").disabled);
     await page.click("#save");
-    const saved = path.join(dir, fileOf(entry) + ".png");
-    const t0 = Date.now();
-    while (!fs.existsSync(saved)) {
-      assert.ok(Date.now() - t0 < 5000, `${saved} written`);
-      await sleep(50);
-    }
-    await sleep(200);
+    const saved = await downloaded(dir);
+    assert.equal(path.basename(saved), fileOf(entry) + ".png");
     const want = path.join(dir, "pakcat.png");
     execFileSync(env("PAKCAT"), [...PAKCAT_LOADER, `--png=${want}`, path.join(PACK, fileOf(entry))]);
-    // Both decoded by the browser, compared pixel for pixel.
-    const same = await page.evaluate(async (a, b) => {
-      const pixels = async (b64) => {
-        const img = await createImageBitmap(await (await fetch("data:image/png;base64," + b64)).blob());
-        const c = new OffscreenCanvas(img.width, img.height);
-        const x = c.getContext("2d");
-        x.drawImage(img, 0, 0);
-        return { w: img.width, h: img.height, d: x.getImageData(0, 0, img.width, img.height).data };
-      };
-      const [p, q] = [await pixels(a), await pixels(b)];
-      if (p.w !== q.w || p.h !== q.h) return `${p.w}x${p.h}, not ${q.w}x${q.h}`;
-      for (let i = 0; i < p.d.length; ++i) if (p.d[i] !== q.d[i]) return `differs at pixel ${i >> 2}`;
-      return "same";
-    }, fs.readFileSync(saved).toString("base64"), fs.readFileSync(want).toString("base64"));
-    assert.equal(same, "same");
+    assert.equal(await samePng(page, saved, want), "same");
     assert.ok(pic.maxy > ROWS);
     await page.close();
   } finally {
@@ -1129,4 +1142,74 @@ test("open your own: a dropped file, several files, a folder and a ZIP, in our v
   assert.deepEqual(page.requests.filter((u) => !u.startsWith(folderUrl) && !u.startsWith("data:") && !u.startsWith("blob:")), []);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+// A SAUCE record, after its EOF, for `bytes` of ANSI art of width x lines in
+// the font named, iCE or not.
+function ansiSauce({ bytes, width, lines, ice, font }) {
+  const r = Buffer.alloc(128, 0);
+  r.write("SAUCE00", 0, "latin1");
+  r.fill(0x20, 7, 90);
+  r.write("19940101", 82, "latin1");
+  r.writeUInt32LE(bytes, 90);
+  r[94] = 1;  // text art
+  r[95] = 1;  // ANSI
+  r.writeUInt16LE(width, 96);
+  r.writeUInt16LE(lines, 98);
+  r[105] = ice ? 1 : 0;
+  r.write(font, 106, "latin1");
+  return Buffer.concat([Buffer.from([0x1a]), r]);
+}
+
+// ANSI art beyond the PC's screen, made here: runs of ten shaded and block
+// characters, each run's colours set by `pen(run, line)`; a full line wraps
+// to the next, so there are no line breaks.
+function ansiArt({ width, lines, ice = false, font = "", pen }) {
+  let text = "";
+  for (let y = 0; y < lines; ++y)
+    for (let x = 0; x < width; x += 10)
+      text += pen(x / 10, y) + String.fromCharCode(...[...Array(10).keys()].map((k) => 0xb0 + (x + y + k) % 48));
+  text += "\x1b[0m";
+  const body = Buffer.from(text, "latin1");
+  return Buffer.concat([body, ansiSauce({ bytes: body.length, width, lines, ice, font })]);
+}
+
+// iCE, 100 columns, some runs in 24-bit colours; 90 columns of 40 lines in
+// the EGA's font with blinking runs (saved lit).
+const OWN_ART = [
+  ["WIDE.ANS", ansiArt({ width: 100, lines: 30, ice: true, pen: (r, y) => (r + y) % 3 === 0
+    ? `\x1b[1;${r * 25};${y * 8};200t\x1b[0;40;${200 - y * 5};${r * 20}t`
+    : `\x1b[0;5;${30 + (r + y) % 8};${40 + y % 8}m` })],
+  ["TALL.ANS", ansiArt({ width: 90, lines: 40, font: "IBM EGA", pen: (r, y) =>
+    `\x1b[0;${(r + y) % 2 ? "5;" : ""}${30 + (r + y) % 8};${40 + y % 8}m` })],
+];
+
+test("Save picture of a file opened: the whole picture, its width, font and palette, as pakcat --png draws it", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-own-save-"));
+  try {
+    const page = await open({ media: [{ name: "prefers-reduced-motion", value: "reduce" }] });
+    await until(page, menuCells(0), "first screen");
+    for (const [name, bytes] of OWN_ART) {
+      const art = path.join(dir, name), saves = path.join(dir, name + ".saved");
+      fs.writeFileSync(art, bytes);
+      fs.mkdirSync(saves);
+      const cdp = await page.target().createCDPSession();
+      await cdp.send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: saves });
+      await (await page.$("#files")).uploadFile(art);
+      await page.waitForFunction((v) => window.pakshowPage.moment === v && !document.getElementById("save").disabled, {}, VIEWER);
+      await page.click("#save");
+      const saved = await downloaded(saves);
+      const want = path.join(dir, name + ".png");
+      execFileSync(env("PAKCAT"), [`--png=${want}`, art]);
+      assert.equal(await samePng(page, saved, want), "same", name);
+      // The button has the keys now; the picture is left as a person would.
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => window.pakshowPage.moment === 0);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
