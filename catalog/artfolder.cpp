@@ -261,7 +261,7 @@ std::vector<Entry> catalog_from_art(const fs::path& folder, Report& report)
     return group_of(list, 0);
 }
 
-std::string drawn_menu(std::string_view title)
+std::string drawn_menu(std::string_view title, Pictures pictures)
 {
     Canvas c;
     c.box(0, 0, cols - 1, rows - 1, double_line, frame_attr);
@@ -308,7 +308,8 @@ std::string drawn_menu(std::string_view title)
         {"\x18\x19 PgUp PgDn Home End", key_attr},
         {" choose     ", label_attr},
         {"Enter", key_attr},
-        {" view, any key back     ", label_attr},
+        {pictures == Pictures::catalogue ? " view, any key back     " : " view, q back, ? keys   ",
+         label_attr},
         {"Esc", key_attr},
         {" quit", label_attr},
     };
@@ -404,7 +405,8 @@ Pack open_folder(const fs::path& folder, Report& report)
         if (auto menu = read_menu(folder, report))
             pack.menu = std::move(*menu);
     } else {
-        pack.menu = drawn_menu(folder_title(folder));
+        pack.menu = drawn_menu(folder_title(folder),
+                               pack.made.empty() ? Pictures::catalogue : Pictures::made_list);
         pack.menu_drawn = true;
     }
     return pack;
@@ -427,7 +429,8 @@ Pack open_members(const MemoryFiles& files, const fs::path& where, std::string_v
         else
             pack.menu = std::string(m->bytes.substr(0, menu_bytes));
     } else {
-        pack.menu = drawn_menu(cp437_of(title));
+        pack.menu = drawn_menu(cp437_of(title),
+                               pack.made.empty() ? Pictures::catalogue : Pictures::made_list);
         pack.menu_drawn = true;
     }
     return pack;

@@ -40,8 +40,11 @@ std::string list_name(std::string_view name);
 
 // The menu image of a folder without MENU.BIN: frames and labels where the
 // program writes its list and the selection's fields, title as the heading,
-// the keys' help on row 23 (so that an 80x24 terminal still shows it).
-std::string drawn_menu(std::string_view title_cp437);
+// the keys' help on row 23 (so that an 80x24 terminal still shows it). A
+// made list's pictures have keys of their own (q goes back); a catalogue's
+// are the program's display, which any key ends.
+enum class Pictures { made_list, catalogue };
+std::string drawn_menu(std::string_view title_cp437, Pictures pictures = Pictures::made_list);
 
 // The menu image of one group of several: which group it is and the keys
 // that change it, on the rows an 80x24 terminal shows. drawn says it is

@@ -251,6 +251,10 @@ TEST(ArtFolder, DrawnMenuLeavesTheProgramsFieldsBlankAndTheHelpAboveTheLastRow)
     EXPECT_NE(cell_text(menu, 30, 45, 15).find("Description"), std::string::npos);
     EXPECT_NE(cell_text(menu, 0, 79, 4).find("My Art"), std::string::npos);
     EXPECT_NE(cell_text(menu, 0, 79, 23).find("Esc quit"), std::string::npos);
+    // Our viewer's way back, or the program's display's for a catalogue.
+    EXPECT_NE(cell_text(menu, 0, 79, 23).find("q back"), std::string::npos);
+    const std::string catalogued = catalog::drawn_menu("My Art", catalog::Pictures::catalogue);
+    EXPECT_NE(cell_text(catalogued, 0, 79, 23).find("any key back"), std::string::npos);
     // Row 24 holds nothing an 80x24 terminal would need.
     EXPECT_EQ(cell_text(menu, 1, 78, 24), std::string(78, '\xCD'));
     // No cell is drawn in an attribute that blinks, nor black on black.
@@ -311,7 +315,7 @@ TEST(ArtFolder, EachMissingFileOfThePackIsMadeUpForAlone)
         const auto pack = catalog::open_folder(f.dir(), report);
         EXPECT_EQ(report.errors(), 0) << report.text();
         EXPECT_EQ(pack.entries.at(3).description, "Entry 03                ");
-        EXPECT_EQ(pack.menu, catalog::drawn_menu("My Art"));
+        EXPECT_EQ(pack.menu, catalog::drawn_menu("My Art", catalog::Pictures::catalogue));
     }
     {
         Folder f;  // menu image alone: the made list over it
