@@ -85,7 +85,7 @@ class ArtFolder(unittest.TestCase):
                 s.wait_until(lambda: last().startswith(notice[:80]), what="the notice")
                 self.assertEqual(s.text().split("\n")[:24], menu[:24], "the menu above the notice changed")
                 # It goes by itself, and the menu's own last row is back.
-                s.wait_until(lambda: last() == menu[24], timeout=6, what="the notice to go")
+                s.wait_until(lambda: last() == menu[24], timeout=15, what="the notice to go")
                 self.assertGreater(time.monotonic() - t0, 2.0, "the notice went too soon")
                 self.assertEqual(s.text().split("\n"), menu)
 

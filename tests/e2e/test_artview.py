@@ -17,7 +17,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Shell  # noqa: E402
+from tmuxlib import Shell, timed_read  # noqa: E402
 from common import PAKCAT, PAKSHOW, require  # noqa: E402
 
 LABEL = re.compile(r"L(\d{3}) ")
@@ -126,29 +126,40 @@ class Viewer(unittest.TestCase):
         s.assert_restored(0)
 
     def frame_interval(self, seconds=1.2):
-        """The picture's time a line, from when its top line changes."""
+        """(least, most): the picture's time a line in ms, from the first and
+        the last top lines seen in a while. A look at the pane is made at
+        some moment between the times it began and ended, far apart on a
+        busy machine, and n lines moved take between n - 1 and n + 1 frames."""
         changes = []
         last = None
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            top = self.lines_shown()[0]
+            began, ended, rows = timed_read(self.lines_shown)
+            top = rows[0]
             if top is not None and top != last:
-                changes.append((time.monotonic(), top))
+                changes.append((began, ended, top))
                 last = top
-        (t0, a), (t1, b) = changes[1], changes[-1]
-        return (t1 - t0) / abs(b - a) * 1000
+        (b0, e0, a), (b1, e1, b) = changes[1], changes[-1]
+        n = abs(b - a)
+        self.assertGreater(n, 2, "the picture hardly moves: %r" % changes)
+        return (b1 - e0) / (n + 1) * 1000, (e1 - b0) / (n - 1) * 1000
+
+    def assert_frame_time(self, want, delta):
+        least, most = self.frame_interval()
+        self.assertTrue(most > want - delta and least < want + delta,
+                        "a line every %.1f..%.1f ms, not %d ± %d" % (least, most, want, delta))
 
     def test_plus_and_minus_by_the_frames(self):
         name = self.put("TALL.ANS", numbered(250))
         s = self.start(name)
         s.wait_until(lambda: (self.lines_shown()[0] or 0) >= 2, what="the scroll")
-        self.assertAlmostEqual(self.frame_interval(), 25, delta=8)
+        self.assert_frame_time(25, 8)
         s.send_keys("-", "-", "-")
         s.wait_until(lambda: "frame 70 ms" in self.rows()[24], what="the new frame time shown")
-        self.assertAlmostEqual(self.frame_interval(), 70, delta=15)
+        self.assert_frame_time(70, 15)
         s.send_keys("+", "+", "+", "+", "+")
         s.wait_until(lambda: "frame 15 ms" in self.rows()[24], what="the new frame time shown")
-        self.assertAlmostEqual(self.frame_interval(), 15, delta=6)
+        self.assert_frame_time(15, 6)
         # The notice goes after a moment.
         s.wait_until(lambda: "frame" not in self.rows()[24], timeout=3, what="the notice gone")
         s.send_keys("Escape")

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Shell  # noqa: E402
+from tmuxlib import Shell, apart, first_held, timed_read  # noqa: E402
 from common import PAKCAT, PAKSHOW, PACK, catalogue, require  # noqa: E402
 
 LINES = 25
@@ -51,36 +51,52 @@ class Baud(unittest.TestCase):
         shutil.copytree(PACK, self.pack)
         self.first = os.path.join(self.pack, catalogue()[0][1])
 
-    def drawing_times(self, s, total, seconds):
-        """(seconds since the first character was drawn, characters drawn),
-        sampled as fast as the pane can be read."""
-        seen = []
-        t0 = None
+    def reads_until(self, s, done, seconds):
+        """Timed reads of the pane's rows until done(rows) has held for two
+        reads running, or for seconds at most."""
+        reads = []
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            n = letters_drawn(s.text().split("\n"))
-            now = time.monotonic()
-            if n > 0 and t0 is None:
-                t0 = now
-            if t0 is not None:
-                seen.append((now - t0, n))
-                if n >= total and len(seen) > 1 and seen[-2][1] >= total:
-                    break
+            reads.append(timed_read(lambda: s.text().split("\n")))
+            if len(reads) > 1 and done(reads[-1][2]) and done(reads[-2][2]):
+                break
             time.sleep(0.01)
-        return seen
+        return reads
 
-    def assert_paced(self, seen, total):
-        # 960 bytes a second: a byte is a character but for the 50 of the
-        # line ends, so half the characters are there at about 1.04 s and
-        # all of them at about 2.08 s.
-        half = next(t for t, n in seen if n >= total / 2)
-        whole = next(t for t, n in seen if n >= total)
-        # (Room for a machine busy with other tests: the screen is read
-        # through tmux.)
-        self.assertGreater(half, 0.8, seen)
-        self.assertLess(half, 1.5, seen)
-        self.assertGreater(whole, 1.85, seen)
-        self.assertLess(whole, 2.7, seen)
+    def assert_paced(self, reads, since, total, done=None):
+        """960 bytes a second: a byte is a character but for the 50 of the
+        line ends, so half the characters are there at about 1.04 s after
+        the first and all of them (or done, the sign of the end) at about
+        2.08 s. Each moment is known only between the reads around it, and a
+        read through tmux may take long on a busy machine; the pacing is
+        wrong only when no moment in those spans fits."""
+        done = done or (lambda rows: letters_drawn(rows) >= total)
+        first = first_held(reads, lambda rows: letters_drawn(rows) > 0, since)
+        half = first_held(reads, lambda rows: letters_drawn(rows) >= total / 2, since)
+        whole = first_held(reads, done, since)
+        shown = [(round(b - since, 2), round(e - since, 2), letters_drawn(rows)) for b, e, rows in reads]
+        self.assertIsNotNone(whole, "never drawn whole: %r" % shown)
+        for what, span, low, high in (("half", apart(first, half), 0.8, 1.5),
+                                      ("whole", apart(first, whole), 1.85, 2.7)):
+            least, most = span
+            self.assertTrue(most > low and least < high,
+                            "%s drawn %.2f..%.2f s after the first character, not in %.2f..%.2f: %r"
+                            % (what, least, most, low, high, shown))
+
+    def assert_key_draws_the_rest(self, s):
+        """The animation's middle frame is seen; a key then brings the last
+        sooner than its bytes would: two seconds after the middle one."""
+        reads = []
+        since = time.monotonic()
+        while not reads or "FRAME TWO" not in reads[-1][2]:
+            self.assertLess(time.monotonic() - since, 20, "the middle frame never seen")
+            reads.append(timed_read(s.text))
+            time.sleep(0.01)
+        self.assertTrue(any("FRAME ONE" in text for _, _, text in reads), "the first frame never seen")
+        two = first_held(reads, lambda text: "FRAME TWO" in text, since)
+        s.send_keys("x")
+        s.wait_for_text("FRAME THREE", timeout=10)
+        self.assertLess(time.monotonic() - two[0], 2.0, "the key did not draw the rest")
 
     def test_a_file_drawn_as_it_arrives_then_our_viewer(self):
         path = os.path.join(self.tmp.name, "LINES.ANS")
@@ -91,26 +107,8 @@ class Baud(unittest.TestCase):
         s.launch([PAKSHOW, "--baud=9600", "LINES.ANS"])
         # Half the characters at about 1.04 s; the viewer (its status line
         # naming the file) once the last byte is in, at about 2.08 s.
-        t0 = None
-        half = None
-        end = time.monotonic() + 5
-        while time.monotonic() < end:
-            rows = s.text().split("\n")
-            now = time.monotonic()
-            n = letters_drawn(rows)
-            if t0 is None and n > 0:
-                t0 = now
-            if t0 is not None and half is None and n >= 25 * 78 / 2:
-                half = now - t0
-            if t0 is not None and "LINES.ANS | lines" in rows[24]:
-                break
-            time.sleep(0.01)
-        whole = now - t0
-        self.assertIsNotNone(half)
-        self.assertGreater(half, 0.8)
-        self.assertLess(half, 1.5)
-        self.assertGreater(whole, 1.85)
-        self.assertLess(whole, 2.7)
+        reads = self.reads_until(s, lambda rows: "LINES.ANS | lines" in rows[24], 10)
+        self.assert_paced(reads, s.launched, 25 * 78, lambda rows: "LINES.ANS | lines" in rows[24])
         s.send_keys("q")
         s.assert_restored(0)
 
@@ -121,10 +119,7 @@ class Baud(unittest.TestCase):
         s = Shell(cwd=self.tmp.name)
         s.start(self)
         s.launch([PAKSHOW, "--baud", "2400", "ANIM.ANS"])
-        s.wait_for_text("FRAME ONE", timeout=3)
-        s.wait_for_text("FRAME TWO", timeout=4)
-        s.send_keys("x")
-        s.wait_for_text("FRAME THREE", timeout=1.5)
+        self.assert_key_draws_the_rest(s)
         s.send_keys("Escape")
         s.assert_restored(0)
 
@@ -141,16 +136,19 @@ class Baud(unittest.TestCase):
         whole = s.text().split("\n")[:20]
         self.assertEqual(letters_drawn(whole), 20 * 38)
         s.launch([PAKCAT, "--color=none", "--baud=9600", "LINES.ANS"])
-        t0 = time.monotonic()
-        partial = False
-        while not s.ended() and time.monotonic() - t0 < 5:
-            n = letters_drawn(s.text().split("\n"))
-            partial = partial or 0 < n < 20 * 38 * 0.8
+        # launch is back once the program runs: it began between the two.
+        began = (s.launched, time.monotonic())
+        reads = []
+        while time.monotonic() - began[1] < 10:
+            reads.append(timed_read(lambda: (s.ended(), letters_drawn(s.text().split("\n")))))
+            if reads[-1][2][0]:
+                break
             time.sleep(0.01)
-        took = time.monotonic() - t0
-        self.assertTrue(partial, "never seen half printed")
-        self.assertGreater(took, 0.7)
-        self.assertLess(took, 1.6)
+        self.assertTrue(any(0 < n < 20 * 38 * 0.8 for _, _, (_, n) in reads), "never seen half printed")
+        self.assertTrue(reads[-1][2][0], "never ended")
+        least, most = apart(began, first_held(reads, lambda read: read[0], began[0]))
+        self.assertTrue(most > 0.7 and least < 1.6,
+                        "ended between %.2f s and %.2f s after it began, not in 0.70..1.60" % (least, most))
         self.assertEqual(s.text().split("\n")[:20], whole)
 
     def test_the_pack_s_own_menu_paces_the_load_then_displays(self):
@@ -160,9 +158,10 @@ class Baud(unittest.TestCase):
         s.start(self)
         s.launch([PAKSHOW, "--baud", "9600"])
         s.wait_for_text("LANTERN")
+        since = time.monotonic()
         s.send_keys("Enter")
-        seen = self.drawing_times(s, 25 * 78, 4)
-        self.assert_paced(seen, 25 * 78)
+        reads = self.reads_until(s, lambda rows: letters_drawn(rows) >= 25 * 78, 10)
+        self.assert_paced(reads, since, 25 * 78)
         # The display as ever: any key back to the menu.
         s.send_keys("x")
         s.wait_for_text("LANTERN")
@@ -177,11 +176,8 @@ class Baud(unittest.TestCase):
         s.launch([PAKSHOW])
         s.wait_for_text("LANTERN")
         s.send_keys("Enter")
-        s.wait_for_text("FRAME ONE", timeout=3)
-        s.wait_for_text("FRAME TWO", timeout=4)
         # Midway: the key ends the wait for the rest.
-        s.send_keys("x")
-        s.wait_for_text("FRAME THREE", timeout=1.5)
+        self.assert_key_draws_the_rest(s)
         s.send_keys("Escape")
         s.wait_for_text("LANTERN")
         s.send_keys("Escape")

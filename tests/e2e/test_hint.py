@@ -41,15 +41,16 @@ class Hint(unittest.TestCase):
 
     def test_at_80x24_a_notice_for_three_seconds_and_the_title(self):
         s = self.start(24)
-        s.wait_until(lambda: self.last_row(s) == HINT, what="the hint on the last row")
-        shown = time.monotonic()
+        shown = s.wait_span(lambda: self.last_row(s) == HINT, timeout=15,
+                            what="the hint on the last row", since=s.launched)
         self.assertEqual(s.display("#{pane_title}"), TITLE)
         cell = s.screen().cell(0, 23)
         self.assertTrue(cell.reverse, "the notice is not in reverse video")
         # Then the menu's own row 23, whole.
-        s.wait_until(lambda: self.last_row(s) == menu_row(23).rstrip(), timeout=5,
-                     what="the menu's row 23 again")
-        self.assertGreater(time.monotonic() - shown, 2.5)
+        gone = s.wait_span(lambda: self.last_row(s) == menu_row(23).rstrip(), timeout=15,
+                           what="the menu's row 23 again")
+        # Its three seconds, as near as the looks at the pane can tell.
+        self.assertGreater(gone[1] - shown[0], 2.5, "the notice went too soon")
         self.assertEqual(s.display("#{pane_title}"), TITLE, "the title lasts")
         s.send_keys("Escape")
         s.assert_restored(0)
@@ -60,9 +61,10 @@ class Hint(unittest.TestCase):
         s.wait_until(lambda: self.last_row(s) == HINT, what="the hint on the last row")
         start = time.monotonic()
         s.send_keys("Down")
-        s.wait_until(lambda: self.last_row(s) == menu_row(23).rstrip(), timeout=2,
-                     what="the notice gone")
-        self.assertLess(time.monotonic() - start, 1.5)
+        gone = s.wait_span(lambda: self.last_row(s) == menu_row(23).rstrip(), timeout=10,
+                           what="the notice gone")
+        # At the key, not at the end of the notice's three seconds.
+        self.assertLess(gone[0] - start, 1.5, "the notice stayed after the key")
         # The Down moved the selection too (the list's middle row names the
         # second entry).
         s.wait_until(lambda: "LANTERN .NFO" in s.text().split("\n")[16], what="the second entry")

@@ -10,12 +10,12 @@ is touched.
 
 import io
 import os
+import resource
 import shutil
 import subprocess
 import sys
 import tarfile
 import tempfile
-import time
 import unittest
 import warnings
 import zipfile
@@ -97,6 +97,19 @@ def flag_encrypted(path, member):
         f.write(bytes(data))
 
 
+def children_cpu():
+    """Processor seconds of the ended children of this process."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def process_cpu(pid):
+    """Processor seconds a running process has had so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class HostileArchives(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="pakshow-hostile-")
@@ -151,10 +164,12 @@ class HostileArchives(unittest.TestCase):
         ]
         for path, listed, note in cases:
             with self.subTest(archive=os.path.basename(path)):
-                t0 = time.monotonic()
+                # The processor's time, which other work on a busy machine
+                # does not add to as it does to the clock's.
+                t0 = children_cpu()
                 r = subprocess.run([PAKCAT, "--info", path], capture_output=True, cwd=self.run_dir)
-                took = time.monotonic() - t0
-                self.assertLess(took, 1.0 * SLOWER, "reading %s took %.2f s" % (path, took))
+                took = children_cpu() - t0
+                self.assertLess(took, 1.0 * SLOWER, "reading %s took %.2f s of processor time" % (path, took))
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn(note.encode(), r.stderr)
                 self.pakshow_in_tmux(path, listed, [note])
@@ -246,10 +261,11 @@ class HostileArchives(unittest.TestCase):
             for i, n in enumerate(names):
                 z.writestr(n, art("member %d" % i))
         with Shell(cwd=self.run_dir) as s:
-            t0 = time.monotonic()
             s.launch([PAKSHOW, "--pack", path])
-            s.wait_until(lambda: "group 1 of 371" in s.text(), timeout=10, what="the menu")
-            self.assertLess(time.monotonic() - t0, 3.0)
+            pid = s.program_pid()
+            s.wait_until(lambda: "group 1 of 371" in s.text(), timeout=20, what="the menu")
+            took = process_cpu(pid)
+            self.assertLess(took, 3.0 * SLOWER, "the menu took %.2f s of processor time" % took)
             s.send_keys("BTab")
             s.wait_until(lambda: "group 371 of 371" in s.text(), what="the last group")
             s.wait_until(lambda: s.text().split("\n")[15][46:70].rstrip() == "M09990.ANS",

@@ -64,7 +64,7 @@ class Menu(unittest.TestCase):
             return None
         return [lines[y][7:19] for y in range(12, 21)], lines[14][46:58], lines[15][46:70]
 
-    def wait_selected(self, s, num, timeout=5.0):
+    def wait_selected(self, s, num, timeout=10.0):
         """Waits, looking at the text alone (the quickest look tmux gives),
         until entry num is selected; then the whole screen, colours and all."""
         want = self.window_text(num)
@@ -113,7 +113,7 @@ class Menu(unittest.TestCase):
                     ("Up", 24), ("Up", 23), ("PageUp", 14), ("PageDown", 23), ("PageDown", 26),
                     ("Home", 0), ("Up", 0), ("PageDown", 9), ("P", 10), ("p", 10), ("Down", 11),
                     ("O", 26), ("I", 17), ("H", 16), ("G", 0), ("Q", 9), ("PageUp", 0)]
-            key_times = []
+            key_times = []  # (at the soonest, as seen) from the key to the list redrawn
             for key, num in walk:
                 before = self.shown_text(s.text())
                 t0 = time.monotonic()
@@ -124,9 +124,9 @@ class Menu(unittest.TestCase):
                     sc = self.wait_selected(s, num)
                 else:
                     want = self.window_text(num)
-                    s.wait_until(lambda: self.shown_text(s.text()) == want, 5, interval=0.001,
-                                 what=f"entry {num} selected")
-                    key_times.append(time.monotonic() - t0)
+                    soonest, seen = s.wait_span(lambda: self.shown_text(s.text()) == want, 10,
+                                                interval=0.001, what=f"entry {num} selected")
+                    key_times.append((soonest - t0, seen - t0))
                     sc = s.screen()
                 self.assert_colours(sc, num)
             self.assert_image_elsewhere(s.screen())
@@ -140,15 +140,19 @@ class Menu(unittest.TestCase):
             # Back on the main screen, which holds nothing of the menu.
             self.assertIsNone(s.screen().find(self.rows[0][0]))
 
-            median = statistics.median(key_times)
+            seen_after = [seen for _, seen in key_times]
+            median = statistics.median(seen_after)
             print(f"\nmenu in tmux: first full menu frame {first_frame * 1000:.0f} ms after start; "
-                  f"key to redrawn list: median {median * 1000:.1f} ms, max {max(key_times) * 1000:.1f} ms "
+                  f"key to redrawn list: median {median * 1000:.1f} ms, max {max(seen_after) * 1000:.1f} ms "
                   f"over {len(key_times)} keys; one look at the screen (capture-pane) takes "
                   f"{capture * 1000:.1f} ms of each",
                   file=sys.stderr)
             # The feel of the PC: a key shows at once, the menu without a wait.
             self.assertLess(first_frame, 3.0)
-            self.assertLess(median, 0.25)
+            # (Each look at the pane may take long on a busy machine: the key
+            # is slow only if the list was not redrawn before the last look
+            # that missed it began.)
+            self.assertLess(statistics.median(soonest for soonest, _ in key_times), 0.25)
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Shell  # noqa: E402
+from tmuxlib import Shell, timed_read  # noqa: E402
 from common import PAKSHOW, PACK, catalogue, require, visible  # noqa: E402
 
 
@@ -73,14 +73,14 @@ class View(unittest.TestCase):
         return self.names.index(name) if name in self.names else None
 
     def wait_selected(self, entry):
-        self.s.wait_until(lambda: self.selected() == entry,
+        self.s.wait_until(lambda: self.selected() == entry, timeout=15,
                           what="the menu with %s selected" % self.names[entry].strip())
 
-    def top_line(self):
+    def top_line(self, rows=None):
         """The picture's line in the top row when all 25 rows show the 25
         lines from it in order; None for any other screen (a menu, a frame
         caught half drawn)."""
-        rows = self.rows()
+        rows = rows or self.rows()
         if len(rows) < 25:
             return None
         numbers = []
@@ -98,27 +98,31 @@ class View(unittest.TestCase):
         self.wait_selected(0)
         self.s.send_keys(*["Down"] * TALL)
         self.wait_selected(TALL)
+        entered = time.monotonic()
         self.s.send_keys("Enter")
-        self.s.wait_until(lambda: self.top_line() is not None, what="the picture")
+        self.s.wait_until(lambda: self.top_line() is not None, timeout=15, what="the picture")
 
-        # A second of screens: the top line keeps moving down, one line per
-        # frame of at least 25 ms, never back up before the picture's end.
+        # Screens until the picture could have reached its end, at one line
+        # per frame of at least 25 ms: the top line keeps moving down, never
+        # back up. A read of the pane is only known to have been made between
+        # the times it began and ended, which a busy machine sets far apart.
+        end = entered + (LINES - 25) * 0.025
         seen = []
-        start = time.monotonic()
-        while time.monotonic() - start < 1.0:
-            top = self.top_line()
-            if top is not None:
-                seen.append((time.monotonic(), top))
+        while time.monotonic() < end:
+            began, ended, rows = timed_read(self.rows)
+            top = self.top_line(rows)
+            if top is not None and ended < end:
+                seen.append((began, ended, top))
             time.sleep(0.01)
-        tops = [top for _, top in seen]
+        tops = [top for _, _, top in seen]
         self.assertGreater(len(tops), 10, "too few whole screens of the picture: %r" % tops)
         self.assertEqual(tops, sorted(tops), "the top line went back up: %r" % tops)
         changes = sum(1 for a, b in zip(tops, tops[1:]) if a != b)
         self.assertGreater(changes, 5, "the picture does not scroll: %r" % tops)
-        elapsed = seen[-1][0] - seen[0][0]
+        most = seen[-1][1] - seen[0][0]
         moved = tops[-1] - tops[0]
-        self.assertLessEqual(moved, elapsed / 0.025 + 2,
-                             "faster than one line per 25 ms: %d lines in %.2f s" % (moved, elapsed))
+        self.assertLessEqual(moved, most / 0.025 + 2,
+                             "faster than one line per 25 ms: %d lines in %.2f s at most" % (moved, most))
 
         self.s.send_keys("Down")
         self.wait_selected(TALL + 1)
@@ -134,8 +138,16 @@ class View(unittest.TestCase):
         self.wait_selected(0)
         self.s.send_keys(*["Down"] * MISSING)
         self.wait_selected(MISSING)
-        time.sleep(0.2)
-        before = self.s.screen()
+        # The menu as it stands once drawn whole: two reads a moment apart agree.
+        shown = [None]
+
+        def settled():
+            now = self.s.screen()
+            same = shown[0] is not None and visible(now) == visible(shown[0])
+            shown[0] = now
+            return same
+        self.s.wait_until(settled, timeout=15, interval=0.2, what="the menu to settle")
+        before = shown[0]
 
         self.s.send_keys("Enter")
         # The screen goes black for a moment at most; then the menu is back,
@@ -144,8 +156,8 @@ class View(unittest.TestCase):
         def menu_back(rows=25):
             return visible(self.s.screen())[:rows] == visible(before)[:rows]
         self.s.wait_until(lambda: menu_back(24) and self.entries[MISSING][1] in self.s.screen().text(24),
-                          what="the menu again, with the notice")
-        self.s.wait_until(menu_back, timeout=6, what="the whole menu again")
+                          timeout=15, what="the menu again, with the notice")
+        self.s.wait_until(menu_back, timeout=20, what="the whole menu again")
         time.sleep(0.5)
         self.assertTrue(menu_back(), "the menu did not stay")
         self.assertEqual(self.selected(), MISSING)

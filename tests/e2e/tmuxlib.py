@@ -508,9 +508,62 @@ class Session:
                 raise WaitTimeout(f"waited {timeout:.1f}s for {what}; the screen:\n{shown}")
             time.sleep(interval)
 
+    def wait_span(
+        self,
+        predicate: Callable[[], object],
+        timeout: float = 5.0,
+        interval: float = 0.02,
+        what: str = "the condition",
+        since: Optional[float] = None,
+    ) -> tuple:
+        """Wait as wait_until does; (earliest, latest), the span of
+        time.monotonic() in which predicate came to hold: after the last look
+        that did not see it began (or since, a moment known to come before
+        it; the call by default), and before the first that did ended. Each
+        look reads the pane through tmux, which on a busy machine can take a
+        good part of a second, so times are measured between such spans."""
+        marks = {"earliest": time.monotonic() if since is None else since}
+
+        def looked():
+            began = time.monotonic()
+            if predicate():
+                marks["latest"] = time.monotonic()
+                return True
+            marks["earliest"] = began
+            return False
+
+        self.wait_until(looked, timeout, interval, what)
+        return marks["earliest"], marks["latest"]
+
     def wait_for_text(self, needle: str, timeout: float = 5.0) -> tuple:
         """Wait until needle is on the screen; its (x, y)."""
         return self.wait_until(lambda: self.screen().find(needle), timeout, what=repr(needle))
+
+
+def timed_read(read: Callable[[], T]) -> tuple:
+    """(began, ended, value) of one read of the pane. The pane was read at some
+    moment between the two times; on a busy machine a read through tmux can
+    take a good part of a second, so the value's time is only known that well."""
+    began = time.monotonic()
+    value = read()
+    return began, time.monotonic(), value
+
+
+def first_held(reads: Sequence[tuple], test: Callable, since: float) -> Optional[tuple]:
+    """(earliest, latest): the span in which test first held, from timed reads
+    in order; since is a moment known to come before it. It came after the
+    last read that did not see it began, and before the first that did ended."""
+    earliest = since
+    for began, ended, value in reads:
+        if test(value):
+            return earliest, ended
+        earliest = began
+    return None
+
+
+def apart(first: tuple, then: tuple) -> tuple:
+    """(least, most) time from an event in span first to one in span then."""
+    return then[0] - first[1], then[1] - first[0]
 
 
 def samples(session: Session, seconds: float, interval: float = 0.02) -> Iterable:

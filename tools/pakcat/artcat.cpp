@@ -11,6 +11,7 @@
 
 #include "art/dos.h"
 #include "art/paint.h"
+#include "fdread/fdread.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
 #include "services/services.h"
@@ -43,33 +44,20 @@ bool read_input(const char* name, bool from_stdin, std::uint64_t max, std::strin
         return false;
     }
     std::uint64_t data = 0;  // bytes read that are not CRs
-    char chunk[65536];
-    bool ok = true;
-    while (data <= max) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, -1);
-            continue;
-        }
-        if (n < 0) {
-            why = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        std::size_t take = static_cast<std::size_t>(n);
-        for (std::size_t i = 0; i < take; ++i) {
-            if (chunk[i] != '\r' && ++data > max) {
-                take = i + 1;
-                break;
+    const bool ok = fdread::read_pieces(
+        fd,
+        [&](std::string_view piece) {
+            std::size_t take = piece.size();
+            for (std::size_t i = 0; i < take; ++i) {
+                if (piece[i] != '\r' && ++data > max) {
+                    take = i + 1;
+                    break;
+                }
             }
-        }
-        bytes.append(chunk, take);
-    }
+            bytes.append(piece.substr(0, take));
+            return data <= max;
+        },
+        why);
     if (!from_stdin)
         ::close(fd);
     return ok;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "fdread/fdread.h"
 #include "printable/printable.h"
 #include "sauce/sauce.h"
 #include "services/services.h"
@@ -24,28 +25,23 @@ namespace {
 // cannot be told, and waiting for it would never end on one that never does.
 bool tail_of_stream(int fd, std::string& tail, std::uint64_t& size, std::string& why)
 {
-    char chunk[65536];
     size = 0;
-    for (;;) {
-        if (size > viewer::max_load_bytes) {
-            why = "more than " + std::to_string(viewer::max_load_bytes >> 20) +
-                  " MiB: its end, where a SAUCE record stands, is not read";
-            return false;
-        }
-        const auto n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            return true;
-        size += static_cast<std::uint64_t>(n);
-        tail.append(chunk, static_cast<std::size_t>(n));
-        if (tail.size() > 2 * sauce::max_tail_bytes)
-            tail.erase(0, tail.size() - sauce::max_tail_bytes);
+    const bool ok = fdread::read_pieces(
+        fd,
+        [&](std::string_view piece) {
+            size += piece.size();
+            tail.append(piece);
+            if (tail.size() > 2 * sauce::max_tail_bytes)
+                tail.erase(0, tail.size() - sauce::max_tail_bytes);
+            return size <= viewer::max_load_bytes;
+        },
+        why);
+    if (ok && size > viewer::max_load_bytes) {
+        why = "more than " + std::to_string(viewer::max_load_bytes >> 20) +
+              " MiB: its end, where a SAUCE record stands, is not read";
+        return false;
     }
+    return ok;
 }
 
 bool read_record(const char* name, bool from_stdin, sauce::Result& r, std::string& why)
