@@ -199,15 +199,15 @@ class TargetsThatAreNotRegularFiles(unittest.TestCase):
         self.assertEqual(hidden(self.dir), [])
 
 
-def make(d, spec, write):
-    """A file in folder d as spec says: "name->target" a symbolic link,
+def make(d, entry, write):
+    """A file in folder d as entry says: "name->target" a symbolic link,
     "name=>target" a hard link, a plain name written by write(path)."""
-    path = os.path.join(d, spec.split("-")[0].split("=")[0])
+    path = os.path.join(d, entry.split("-")[0].split("=")[0])
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    if "->" in spec:
-        os.symlink(spec.split("->")[1], path)
-    elif "=>" in spec:
-        os.link(os.path.join(d, spec.split("=>")[1]), path)
+    if "->" in entry:
+        os.symlink(entry.split("->")[1], path)
+    elif "=>" in entry:
+        os.link(os.path.join(d, entry.split("=>")[1]), path)
     else:
         write(path)
 
@@ -240,8 +240,8 @@ class OutputThatIsAnInput(unittest.TestCase):
 
         for what, files, args, stdin, named in cases:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="output-input-") as d:
-                for spec in files:
-                    make(d, spec, write)
+                for entry in files:
+                    make(d, entry, write)
                 before = {n: os.stat(os.path.join(d, n)).st_mtime_ns for n in os.listdir(d)}
                 with open(os.path.join(d, stdin) if stdin else os.devnull, "rb") as inp, \
                         open(os.path.join(d, "a.ans") if what == "standard output" else os.devnull, "ab") as out:
@@ -266,8 +266,8 @@ class OutputThatIsAnInput(unittest.TestCase):
         for what, files, output, dep in cases:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="output-depfile-") as d:
                 os.mkdir(os.path.join(d, "sub"))
-                for spec in files:
-                    make(d, spec, lambda path: open(path, "w").write("tables as they were\n"))
+                for entry in files:
+                    make(d, entry, lambda path: open(path, "w").write("tables as they were\n"))
                 r = subprocess.run([PAKGEN, "--art-elsewhere", TEST_PACK, output, dep], cwd=d, capture_output=True,
                                    timeout=60)
                 self.assertEqual(r.returncode, 1)
