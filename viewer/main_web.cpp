@@ -7,7 +7,6 @@
 // page's text and links: the catalogue's fields and each file's SAUCE as
 // UTF-8, which entry the menu on the screen has selected, and the picture
 // last loaded, to be held still, saved or read as text.
-#include <emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -303,16 +302,16 @@ int main(int argc, char** argv)
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int pakshow_entries() { return ENTRIES; }
+PAKSHOW_PAGE_CALLS int pakshow_entries() { return ENTRIES; }
 
 // How many pictures our viewer has been given: a new one when it changes.
-EMSCRIPTEN_KEEPALIVE int pakshow_pictures() { return pictures; }
+PAKSHOW_PAGE_CALLS int pakshow_pictures() { return pictures; }
 
 // Why what the person opened cannot be shown (empty when it can).
-EMSCRIPTEN_KEEPALIVE const char* pakshow_problem() { return problem.c_str(); }
+PAKSHOW_PAGE_CALLS const char* pakshow_problem() { return problem.c_str(); }
 
 // A title for the page from the pack: its name and the words of its menu.
-EMSCRIPTEN_KEEPALIVE const char* pakshow_title()
+PAKSHOW_PAGE_CALLS const char* pakshow_title()
 {
     const std::string name = pack_name(), words = menu_words();
     returned = name.empty() || words.empty() ? name + words : name + " - " + words;
@@ -322,7 +321,7 @@ EMSCRIPTEN_KEEPALIVE const char* pakshow_title()
 // Entry i's fields as JSON: name, author, description, file, and where the
 // file has a SAUCE record its title, author (sauceAuthor), group, date and
 // comments.
-EMSCRIPTEN_KEEPALIVE const char* pakshow_entry(int i)
+PAKSHOW_PAGE_CALLS const char* pakshow_entry(int i)
 {
     returned = i >= 0 && i < ENTRIES ? entry_json(i) : "null";
     return returned.c_str();
@@ -331,7 +330,7 @@ EMSCRIPTEN_KEEPALIVE const char* pakshow_entry(int i)
 // The entry the menu on the screen has selected: the one whose name, author
 // and description stand in the selection's row and fields; -1 when the
 // screen is not the menu.
-EMSCRIPTEN_KEEPALIVE int pakshow_selected()
+PAKSHOW_PAGE_CALLS int pakshow_selected()
 {
     const std::string name = row_text(7, 16, 12), who = row_text(46, 14, 12),
                       what = row_text(46, 15, 24);
@@ -343,7 +342,7 @@ EMSCRIPTEN_KEEPALIVE int pakshow_selected()
 }
 
 // The picture last loaded as text, a line of characters a row.
-EMSCRIPTEN_KEEPALIVE const char* pakshow_picture_text()
+PAKSHOW_PAGE_CALLS const char* pakshow_picture_text()
 {
     returned.clear();
     if (shown) {
@@ -375,9 +374,9 @@ EMSCRIPTEN_KEEPALIVE const char* pakshow_picture_text()
 // The picture last loaded, every line its display moves through: how many,
 // and lines [first, first + 25) of them painted as RGBA pixels 720 wide
 // (fewer at its end), a band at a time so no picture needs more memory.
-EMSCRIPTEN_KEEPALIVE int pakshow_picture_lines() { return picture_lines(); }
+PAKSHOW_PAGE_CALLS int pakshow_picture_lines() { return picture_lines(); }
 
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* pakshow_picture_band(int first)
+PAKSHOW_PAGE_CALLS const std::uint32_t* pakshow_picture_band(int first)
 {
     static std::vector<std::uint32_t> band(static_cast<std::size_t>(viewer::page_rows) * 16 * 720);
     const int count = std::clamp(picture_lines() - first, 0, viewer::page_rows);
@@ -389,19 +388,19 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* pakshow_picture_band(int first)
 // every line, its own width, font and palette, blinking cells lit. Its size
 // in pixels (0 x 0 for none), its file's name, and rows [first, first +
 // count) as RGBA, a band at a time so no picture needs more memory.
-EMSCRIPTEN_KEEPALIVE int pakshow_shown_width()
+PAKSHOW_PAGE_CALLS int pakshow_shown_width()
 {
     return shown ? art::Painter(*shown, {}, shown->width, shown->height).width() : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int pakshow_shown_height()
+PAKSHOW_PAGE_CALLS int pakshow_shown_height()
 {
     return shown ? art::Painter(*shown, {}, shown->width, shown->height).height() : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* pakshow_shown_name() { return shown_name.c_str(); }
+PAKSHOW_PAGE_CALLS const char* pakshow_shown_name() { return shown_name.c_str(); }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* pakshow_shown_rows(int first, int count)
+PAKSHOW_PAGE_CALLS const std::uint8_t* pakshow_shown_rows(int first, int count)
 {
     static std::vector<std::uint8_t> rgba;
     if (!shown)

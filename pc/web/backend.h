@@ -6,10 +6,17 @@
 // canvas drawing and the event queue; see there for its side.
 #pragma once
 
+#include <emscripten.h>
+
 #include <cstdint>
 
 #include "pc/backend.h"
 #include "pc/web/keys.h"
+
+// What the page calls of the entry point: kept by the linker whether or not
+// anything in the program calls it, so the entry point needs no browser
+// header of its own.
+#define PAKSHOW_PAGE_CALLS EMSCRIPTEN_KEEPALIVE
 
 namespace pc::web {
 
