@@ -45,20 +45,6 @@ std::uint16_t ninth(int code, std::uint16_t eight_dots)
     return static_cast<std::uint16_t>(eight_dots << 1 | (repeat ? eight_dots & 1U : 0U));
 }
 
-// Each bit of a glyph row as a byte of all ones, the leftmost dot first.
-struct DotMasks {
-    std::uint64_t of[256];
-    constexpr DotMasks() : of{}
-    {
-        for (unsigned bits = 0; bits < 256; ++bits)
-            for (unsigned dot = 0; dot < 8; ++dot)
-                if ((bits >> (7 - dot)) & 1U)
-                    of[bits] |= std::uint64_t{0xFF} << (8 * dot);
-    }
-};
-constexpr DotMasks dot_masks;
-constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
-
 }  // namespace
 
 PaintFont paint_font(const Picture& p, const PaintStyle& style)
@@ -142,11 +128,12 @@ void Painter::paint(int line)
         std::uint8_t* out = &band_[static_cast<std::size_t>(x * w) * bytes];
         if (!rgb_) {
             // Eight dots in one store: bg ^ (mask & (fg ^ bg)).
-            const std::uint64_t back = static_cast<std::uint64_t>(bg) * every_byte;
-            const std::uint64_t flip = static_cast<std::uint64_t>(fg ^ bg) * every_byte;
+            const std::uint64_t back = static_cast<std::uint64_t>(bg) * glyphs::every_byte;
+            const std::uint64_t flip = static_cast<std::uint64_t>(fg ^ bg) * glyphs::every_byte;
             for (int y = 0; y < h; ++y, out += stride) {
                 const unsigned bits = rows[y];
-                const std::uint64_t eight = back ^ (dot_masks.of[(bits >> (w - 8)) & 0xFF] & flip);
+                const std::uint64_t eight =
+                    back ^ (glyphs::dot_masks.of[(bits >> (w - 8)) & 0xFF] & flip);
                 std::memcpy(out, &eight, 8);
                 if (w == 9)
                     out[8] = static_cast<std::uint8_t>((bits & 1U) != 0 ? fg : bg);

@@ -32,6 +32,22 @@ struct GlyphFont {
     }
 };
 
+// Painting eight dots at a time: each bit of a glyph row becomes a byte of
+// all ones, leftmost dot first, so a row of palette indexes is
+// bg ^ (mask & (fg ^ bg)), eight bytes in one store.
+struct DotMasks {
+    std::uint64_t of[256];
+    constexpr DotMasks() : of{}
+    {
+        for (unsigned bits = 0; bits < 256; ++bits)
+            for (unsigned dot = 0; dot < 8; ++dot)
+                if ((bits >> (7 - dot)) & 1U)
+                    of[bits] |= std::uint64_t{0xFF} << (8 * dot);
+    }
+};
+inline constexpr DotMasks dot_masks;
+inline constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
+
 extern const GlyphFont vga9;
 extern const GlyphFont vga8;
 // Only what draws SAUCE's other fonts links these (their table is apart).

@@ -9,24 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "art/dos.h"
-
 namespace pakcat {
 namespace {
-
-Read read_prefix(std::string_view bytes, const char* name, const Reading& how)
-{
-    Read r;
-    r.empty = bytes.empty();
-    if (how.dos) {
-        art::DosPicture d = art::read_dos_screen(bytes, name, true);
-        r.picture = std::move(d.picture);
-        r.maxy = d.maxy;
-    } else {
-        r.picture = art::read(bytes, name, how.options);
-    }
-    return r;
-}
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -62,7 +46,7 @@ void print_arriving(std::string_view bytes, const char* name, const Reading& how
         const std::size_t count = std::min<std::uint64_t>(ms * baud / 10000, bytes.size());
         if (count != drawn) {
             std::string text;
-            print_read(read_prefix(bytes.substr(0, count), name, how), mode, utf8, text);
+            print_read(read_bytes(bytes.substr(0, count), name, how), mode, utf8, text);
             const std::vector<std::string> lines = lines_of(text);
             // Back to the first line shown, and everything from it again:
             // what no longer fits scrolls off the top as it is written.

@@ -287,12 +287,9 @@ std::string write_art_png(const std::string& path, const art::Picture& p, const 
 
 // ---- one FILE, read either way ----------------------------------------------------
 
-std::string read_file(const Reading& how, const char* name, Read& r)
+Read read_bytes(std::string_view bytes, const char* name, const Reading& how)
 {
-    const bool from_stdin = std::strcmp(name, "-") == 0;
-    std::string bytes, why;
-    if (!read_input(name, from_stdin, how.options.max_bytes, bytes, why))
-        return why;
+    Read r;
     r.empty = bytes.empty();
     if (how.dos) {
         art::DosPicture d = art::read_dos_screen(bytes, name, true);
@@ -300,8 +297,17 @@ std::string read_file(const Reading& how, const char* name, Read& r)
         r.maxy = d.maxy;
     } else {
         r.picture = art::read(bytes, name, how.options);
-        r.maxy = -1;
     }
+    return r;
+}
+
+std::string read_file(const Reading& how, const char* name, Read& r)
+{
+    const bool from_stdin = std::strcmp(name, "-") == 0;
+    std::string bytes, why;
+    if (!read_input(name, from_stdin, how.options.max_bytes, bytes, why))
+        return why;
+    r = read_bytes(bytes, name, how);
     return {};
 }
 

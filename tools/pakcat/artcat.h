@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "art/picture.h"
 #include "pc/backend.h"
@@ -69,6 +70,9 @@ struct Read {
     bool empty = false;
 };
 
+// Bytes already in hand read either way (a whole file, or what has arrived
+// of it so far).
+Read read_bytes(std::string_view bytes, const char* name, const Reading& how);
 // Empty, or why the FILE could not be read. What the reading fell back from
 // is in r.picture.notes.
 std::string read_file(const Reading& how, const char* name, Read& r);

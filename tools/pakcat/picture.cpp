@@ -23,25 +23,6 @@ CellPainter::CellPainter(const PictureStyle& style, int columns, int lines, Cell
       scaled_(style.scale > 1 ? static_cast<std::size_t>(width_) : 0)
 {}
 
-namespace {
-
-// Eight dots at a time: each bit of a glyph row becomes a byte of all ones,
-// so a row of indexes is bg ^ (mask & (fg ^ bg)), eight bytes in one store.
-struct DotMasks {
-    std::uint64_t of[256];
-    constexpr DotMasks() : of{}
-    {
-        for (unsigned bits = 0; bits < 256; ++bits)
-            for (unsigned dot = 0; dot < 8; ++dot)
-                if ((bits >> (7 - dot)) & 1U)
-                    of[bits] |= std::uint64_t{0xFF} << (8 * dot);
-    }
-};
-constexpr DotMasks dot_masks;
-constexpr std::uint64_t every_byte = 0x0101010101010101ULL;
-
-}  // namespace
-
 void CellPainter::paint_line(int line)
 {
     const int w = font_.width;
@@ -52,14 +33,15 @@ void CellPainter::paint_line(int line)
         const std::uint8_t bg = (cell.col >> 4) & 7;
         const bool hidden = (cell.col & 0x80) != 0 && !style_.blink_lit;
         const std::uint8_t fg = hidden ? bg : cell.col & 15;
-        const std::uint64_t back = bg * every_byte;
-        const std::uint64_t flip = static_cast<std::uint8_t>(fg ^ bg) * every_byte;
+        const std::uint64_t back = bg * glyphs::every_byte;
+        const std::uint64_t flip = static_cast<std::uint8_t>(fg ^ bg) * glyphs::every_byte;
         const std::uint16_t* rows = font_.rows[cell.ch];
         std::uint8_t* out = &band_[static_cast<std::size_t>(x) * w];
         for (int y = 0; y < glyphs::glyph_height; ++y, out += stride) {
             const unsigned bits = rows[y];
             // The first eight dots; a ninth is the lowest bit.
-            const std::uint64_t eight = back ^ (dot_masks.of[(bits >> (w - 8)) & 0xFF] & flip);
+            const std::uint64_t eight =
+                back ^ (glyphs::dot_masks.of[(bits >> (w - 8)) & 0xFF] & flip);
             std::memcpy(out, &eight, 8);
             if (w == 9)
                 out[8] = (bits & 1U) != 0 ? fg : bg;
