@@ -23,6 +23,12 @@ struct Cell {
 // The 2000 visible cells in screen order, row by row.
 using Frame = std::array<Cell, screen_cells>;
 
+// The visible cells' own colours (pc.h), in screen order and with the mouse
+// pointer's cell turned as the frame's is: null while no cell of video memory
+// has any, as for every frame of the pack's program. Valid during present().
+using CellColourFrame = std::array<CellColours, screen_cells>;
+const CellColourFrame* visible_cell_colours();
+
 // The PC blinks at about two cycles a second: each phase lasts 267 ms, on
 // every backend that shows blinking cells.
 inline constexpr unsigned blink_phase_ms = 267;

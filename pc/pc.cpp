@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace pc {
 
@@ -62,6 +63,21 @@ struct Machine {
 };
 
 constinit Machine machine{};
+
+// The plane of cells' own colours, and how many are set: none, for every
+// frame of the pack's program, costs a frame nothing.
+std::array<CellColours, video_cells> cell_colours{};
+std::size_t cell_colours_set = 0;
+CellColourFrame shown_colours{};
+bool shown_colours_valid = false;
+
+void clear_all_cell_colours()
+{
+    if (cell_colours_set == 0)
+        return;
+    cell_colours.fill(CellColours{});
+    cell_colours_set = 0;
+}
 Backend* current = nullptr;
 std::uint32_t installs = 0;
 
@@ -82,8 +98,10 @@ constinit std::array<byte, video_bytes> video_memory = blank_video();
 void set_video_mode(byte mode)
 {
     // Bit 7 asks the BIOS to keep video memory as it is.
-    if ((mode & 0x80) == 0)
+    if ((mode & 0x80) == 0) {
         video_memory = blank_video();
+        clear_all_cell_colours();
+    }
     machine.mode = mode & 0x7F;
     machine.start = 0;
     machine.curs_start = default_cursor_start;
@@ -119,6 +137,27 @@ Frame visible_frame()
         ofs = static_cast<std::uint16_t>(ofs + 2);
     }
     return f;
+}
+
+void set_cell_colours(std::uint16_t cell, Rgb fg, Rgb bg)
+{
+    CellColours& c = cell_colours[cell % video_cells];
+    cell_colours_set += c.set ? 0 : 1;
+    c = CellColours{fg, bg, true};
+}
+
+void clear_cell_colours(std::uint16_t cell)
+{
+    CellColours& c = cell_colours[cell % video_cells];
+    if (c.set) {
+        c = CellColours{};
+        --cell_colours_set;
+    }
+}
+
+const CellColourFrame* visible_cell_colours()
+{
+    return shown_colours_valid ? &shown_colours : nullptr;
 }
 
 void set_blink(bool on) { machine.blink = on; }
@@ -242,6 +281,17 @@ void show()
         Cell& c = f[(machine.mouse_y / 8) * screen_cols + machine.mouse_x / 8];
         c.attr = static_cast<byte>((c.attr & 0x77) ^ 0x77);
     }
+    shown_colours_valid = cell_colours_set != 0;
+    if (shown_colours_valid) {
+        for (std::size_t i = 0; i < shown_colours.size(); ++i)
+            shown_colours[i] = cell_colours[(machine.start + i) % video_cells];
+        if (mouse_pointer_visible()) {
+            // The pointer inverts the cell's colours, its own ones too.
+            CellColours& c =
+                shown_colours[(machine.mouse_y / 8) * screen_cols + machine.mouse_x / 8];
+            std::swap(c.fg, c.bg);
+        }
+    }
     current->present(f);
 }
 
@@ -264,6 +314,8 @@ void install(Backend* backend)
     current = backend;
     ++installs;
     video_memory = blank_video();
+    clear_all_cell_colours();
+    shown_colours_valid = false;
     machine = Machine{};
 }
 

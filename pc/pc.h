@@ -65,6 +65,22 @@ bool blink_enabled();
 void set_palette(const std::array<Rgb, 16>& colours);
 const std::array<Rgb, 16>& palette();
 
+// A cell's colours of its own, beyond the sixteen: a plane beside video
+// memory that the PC never had, for art that names 24-bit colours cell by
+// cell. Where a cell's are set, a backend that can show them shows them in
+// place of its attribute's (which still says blink, and is what a backend
+// without them shows). Cells count as in video memory, offset / 2, and wrap
+// as the display start does. The pack's program never sets one; a mode set
+// clears them all.
+struct CellColours {
+    Rgb fg{}, bg{};
+    bool set = false;
+    friend bool operator==(const CellColours&, const CellColours&) = default;
+};
+inline constexpr std::size_t video_cells = 32768;
+void set_cell_colours(std::uint16_t cell, Rgb fg, Rgb bg);
+void clear_cell_colours(std::uint16_t cell);
+
 // ---- keyboard --------------------------------------------------------------
 
 // A keystroke as the keyboard BIOS gives it: character code and scan code.

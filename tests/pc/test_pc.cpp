@@ -113,6 +113,41 @@ TEST(Video, BlinkBitAndPaletteAreThePowerOnOnesAfterAModeSetOrAnInstall)
     }
 }
 
+TEST(Video, CellsOwnColoursFollowTheDisplayStartAndAModeSetClearsThem)
+{
+    pc::Headless h;
+    const pc::Rgb fg{0x12, 0x34, 0x56}, bg{0xFE, 0xDC, 0xBA};
+    pc::show();
+    EXPECT_EQ(pc::visible_cell_colours(), nullptr);
+
+    pc::set_cell_colours(32767, fg, bg);
+    pc::set_cell_colours(100, bg, fg);
+    pc::set_display_start(32767);
+    pc::show();
+    const pc::CellColourFrame* shown = pc::visible_cell_colours();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ((*shown)[0], (pc::CellColours{fg, bg, true}));
+    EXPECT_EQ((*shown)[101], (pc::CellColours{bg, fg, true}));
+    EXPECT_FALSE((*shown)[1].set);
+
+    // Cleared one by one, the last one gone leaves frames without any.
+    pc::clear_cell_colours(100);
+    pc::clear_cell_colours(100);
+    pc::show();
+    ASSERT_NE(pc::visible_cell_colours(), nullptr);
+    pc::clear_cell_colours(32767);
+    pc::show();
+    EXPECT_EQ(pc::visible_cell_colours(), nullptr);
+
+    pc::set_cell_colours(5, fg, bg);
+    pc::set_video_mode(0x83);
+    pc::show();
+    EXPECT_NE(pc::visible_cell_colours(), nullptr);
+    pc::set_video_mode(3);
+    pc::show();
+    EXPECT_EQ(pc::visible_cell_colours(), nullptr);
+}
+
 // ---- keyboard ------------------------------------------------------------
 
 TEST(Keyboard, TheBufferHoldsFifteenKeysInOrderAndDropsWhatComesWhenFull)
