@@ -66,6 +66,14 @@ public:
                             : Look(glyph | std::uint64_t{fg.bits()} << fg_shift |
                                    std::uint64_t{bg.bits()} << bg_shift);
     }
+    // A glyph in two of the palette's colours packed in 16 bits, glyph |
+    // fg << 8 | bg << 12, a blank's foreground already 0: the form a
+    // frame's cells take in a first pass of narrow words, which compilers
+    // vectorise where one straight to looks they do not.
+    static constexpr Look palette_word(std::uint16_t w)
+    {
+        return Look((w & 0xFFFu) | static_cast<std::uint64_t>(w >> 12u) << bg_shift);
+    }
     static constexpr Look blank(Colour bg)
     {
         return Look(' ' | std::uint64_t{bg.bits()} << bg_shift);
@@ -75,8 +83,14 @@ public:
     constexpr byte glyph() const { return static_cast<byte>(v_); }
     // Only a cell's look has a glyph, and ' ' is the only blank one.
     constexpr bool is_blank() const { return glyph() == ' '; }
-    constexpr Colour fg() const { return Colour::from_bits(static_cast<std::uint32_t>(v_ >> fg_shift)); }
-    constexpr Colour bg() const { return Colour::from_bits(static_cast<std::uint32_t>(v_ >> bg_shift)); }
+    constexpr Colour fg() const
+    {
+        return Colour::from_bits(static_cast<std::uint32_t>(v_ >> fg_shift));
+    }
+    constexpr Colour bg() const
+    {
+        return Colour::from_bits(static_cast<std::uint32_t>(v_ >> bg_shift));
+    }
     constexpr std::uint64_t bits() const { return v_; }
 
     friend constexpr bool operator==(Look, Look) = default;
@@ -91,7 +105,11 @@ static_assert(sizeof(Look) == 8);
 static_assert(Look::cell('A', Colour::own({255, 255, 255}), Colour::own({255, 255, 255})).bg() ==
                   Colour::own({255, 255, 255}),
               "a background of its own keeps every bit");
-static_assert(Look::cell(' ', Colour::palette(14), Colour::palette(1)) == Look::blank(Colour::palette(1)));
+static_assert(Look::cell(' ', Colour::palette(14), Colour::palette(1)) ==
+              Look::blank(Colour::palette(1)));
 static_assert(!Look::unknown().is_blank() && !Look::clipped().is_blank());
+static_assert(Look::palette_word(' ' | 1 << 12) == Look::blank(Colour::palette(1)) &&
+              Look::palette_word('A' | 14 << 8 | 1 << 12) ==
+                  Look::cell('A', Colour::palette(14), Colour::palette(1)));
 
 }  // namespace pc::term

@@ -74,7 +74,10 @@ int spell(char (&buf)[N], const char* prefix, int a, int b = -1, int c = -1)
 
 }  // namespace
 
-int Palette::pc_index(Rgb c) { return pc_by_levels.index[(c.r >> 6) << 4 | (c.g >> 6) << 2 | c.b >> 6]; }
+int Palette::pc_index(Rgb c)
+{
+    return pc_by_levels.index[(c.r >> 6) << 4 | (c.g >> 6) << 2 | c.b >> 6];
+}
 
 Palette::Param Palette::own_param(bool fg, Colour c) const
 {
@@ -82,7 +85,9 @@ Palette::Param Palette::own_param(bool fg, Colour c) const
     const Rgb rgb = c.rgb();
     int n = 0;
     switch (mode_) {
-    case ColorMode::truecolor: n = spell(p.text, fg ? "38;2;" : "48;2;", rgb.r, rgb.g, rgb.b); break;
+    case ColorMode::truecolor:
+        n = spell(p.text, fg ? "38;2;" : "48;2;", rgb.r, rgb.g, rgb.b);
+        break;
     case ColorMode::c256: n = spell(p.text, fg ? "38;5;" : "48;5;", fixed_index(rgb)); break;
     case ColorMode::c16: {
         const int pc = pc_index(rgb);
@@ -147,7 +152,8 @@ Colour Palette::shown(Rgb c) const
         m.shown = Colour::own(xterm256_rgb(xterm256_nearest(c, false)));
     } else {
         const int n = nearest_pc(c);
-        m.shown = pcs_own_ ? Colour::palette(n) : Colour::own(pc_palette[static_cast<std::size_t>(n)]);
+        m.shown =
+            pcs_own_ ? Colour::palette(n) : Colour::own(pc_palette[static_cast<std::size_t>(n)]);
     }
     return m.shown;
 }

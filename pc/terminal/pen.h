@@ -52,7 +52,7 @@ public:
 
     // The pen a look needs. Fields a mode has no use for stay at their
     // default, so they never differ and never cost a byte.
-    Pen pen_for(Look l) const
+    [[gnu::always_inline]] Pen pen_for(Look l) const
     {
         const Colour fg = l.fg(), bg = l.bg();
         Pen p;
@@ -80,7 +80,7 @@ public:
     // shows no foreground, so its foreground and bold are left as they are.
     // Returns the number of bytes written to buf (no CSI, no final m); buf
     // holds 64.
-    int change(const Pen& from, const Pen& to, bool blank, char* buf) const
+    [[gnu::always_inline]] int change(const Pen& from, const Pen& to, bool blank, char* buf) const
     {
         int n = 0;
         if (!blank && to.fg != from.fg && to.fg >= 0)

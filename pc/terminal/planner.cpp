@@ -10,18 +10,27 @@ namespace pc::term {
 
 namespace {
 
-// Four lanes, so that a row's 80 words hash in four short chains at once.
+// The high and low halves of a full product, folded: a strong mix that no
+// vectoriser turns into a long emulated multiply.
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+}
+
+// Two looks fold into one word before a mix, the second turned by 12 bits:
+// looks in palette colours use bits 0-11 and 33-36 only, so the fold loses
+// nothing of theirs. Two lanes, so that a row hashes in two short chains.
 std::uint64_t hash_row(const Look* p)
 {
-    std::uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                          0x27D4EB2F165667C5ull};
+    std::uint64_t h0 = 0x9E3779B97F4A7C15ull, h1 = 0xC2B2AE3D27D4EB4Full;
+    constexpr std::uint64_t k = 0xA0761D6478BD642Full;
+    const auto fold = [](Look a, Look b) { return a.bits() ^ (b.bits() << 12 | b.bits() >> 52); };
     for (int i = 0; i < cols; i += 4) {
-        for (int j = 0; j < 4; ++j) {
-            h[j] = (h[j] ^ p[i + j].bits()) * 0x100000001B3ull;
-            h[j] ^= h[j] >> 29;
-        }
+        h0 = mix(h0 ^ fold(p[i], p[i + 1]), k);
+        h1 = mix(h1 ^ fold(p[i + 2], p[i + 3]), k);
     }
-    return (h[0] ^ (h[1] << 1 | h[1] >> 63)) * 0x100000001B3ull ^ (h[2] ^ (h[3] << 7 | h[3] >> 57));
+    return mix(h0 ^ 0x165667B19E3779F9ull, h1 ^ k);
 }
 
 // Fewer bytes than drawing in place can take: every glyph that must be

@@ -23,8 +23,6 @@ struct ScrollWay {
     std::size_t bytes = 0;
 };
 
-// Each row's fingerprint, to match rows moved by a scroll.
-using RowHashes = std::array<std::uint64_t, rows>;
 RowHashes hash_rows(const Looks& looks);
 
 // The shift by which most of the drawn rows of want are rows shown

@@ -61,14 +61,6 @@ inline byte shown_glyph(Cell c, bool blink_phase, bool blink)
     return c.ch == 0x00 || c.ch == 0xFF ? byte{' '} : c.ch;
 }
 
-// A cell in its attribute's colours. With blink off, bit 7 is the
-// background's bright.
-inline Look look_of(Cell c, bool blink_phase, bool blink)
-{
-    return Look::cell(shown_glyph(c, blink_phase, blink), Colour::palette(c.attr & 0x0F),
-                      Colour::palette((c.attr >> 4) & (blink ? 0x07 : 0x0F)));
-}
-
 // A cell in colours of its own, as the mode shows them; its attribute still
 // says whether it blinks.
 inline Look look_of(Cell c, const CellColours& own, bool blink_phase, bool blink,
@@ -92,7 +84,7 @@ struct Renderer::State {
     // reset (so it must be put back)?
     bool region_touched = false;
     // The frame to show, in looks.
-    Looks want;
+    std::unique_ptr<Looks> want_ = std::make_unique<Looks>();
 
     State(ColorMode m, bool utf8, TermCaps c) : palette(m, pc_palette), glyphs(utf8), caps(c)
     {
@@ -103,14 +95,26 @@ struct Renderer::State {
 
     void take(const Frame& frame, const CellColourFrame* own, bool blink_phase)
     {
-        if (own == nullptr) {
-            for (int i = 0; i < cells; ++i)
-                want[static_cast<std::size_t>(i)] =
-                    look_of(frame[static_cast<std::size_t>(i)], blink_phase, blink);
-        } else {
+        Looks& want = *want_;
+        // Each cell in its attribute's colours, in two passes without a
+        // branch, each of which compilers vectorise: first as palette words
+        // (look.h). With blink off, bit 7 is the background's bright.
+        const byte hide = blink && !blink_phase ? 0x80 : 0x00;
+        const unsigned bg_bits = blink ? 0x07u : 0x0Fu;
+        std::uint16_t words[cells];
+        for (std::size_t i = 0; i < cells; ++i) {
+            const byte attr = frame[i].attr;
+            byte ch = (attr & hide) != 0 ? byte{' '} : frame[i].ch;
+            ch = ch == 0x00 || ch == 0xFF ? byte{' '} : ch;
+            const unsigned fg = ch == ' ' ? 0u : attr & 0x0Fu;
+            words[i] = static_cast<std::uint16_t>(ch | fg << 8 | ((attr >> 4) & bg_bits) << 12);
+        }
+        for (std::size_t i = 0; i < cells; ++i)
+            want[i] = Look::palette_word(words[i]);
+        if (own != nullptr) {
             for (std::size_t i = 0; i < cells; ++i)
-                want[i] = (*own)[i].set ? look_of(frame[i], (*own)[i], blink_phase, blink, palette)
-                                        : look_of(frame[i], blink_phase, blink);
+                if ((*own)[i].set)
+                    want[i] = look_of(frame[i], (*own)[i], blink_phase, blink, palette);
         }
         geo.mask(want);
     }
@@ -120,8 +124,18 @@ struct Renderer::State {
         if (!geo.fits())
             return;
         take(frame, own, blink_phase);
+        const Looks& want = *want_;
+        Looks& looks = *shown.looks;
         const Writer w = writer();
         Term& term = shown.term;
+        // What is shown is this frame once the bytes are out, fingerprints
+        // and all where the planner took them.
+        bool hashed = false;
+        RowHashes hashes;
+        const auto done = [&] {
+            shown.hashes = hashes;
+            shown.hashed = hashed;
+        };
         if (!shown.valid) {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
@@ -138,34 +152,40 @@ struct Renderer::State {
                     w.set_pen(term, common, out);
             }
             out += "\x1b[2J";
-            shown.looks.fill(w.erase_look(term.pen));
-            geo.mask(shown.looks);
+            looks.fill(w.erase_look(term.pen));
+            geo.mask(looks);
             shown.valid = true;
         } else {
-            if (want == shown.looks)
+            if (std::memcmp(want.data(), looks.data(), sizeof want) == 0)
                 return;
             if (caps.scroll_region) {
-                const int shift = pick_shift(geo, hash_rows(want), hash_rows(shown.looks));
+                hashes = hash_rows(want);
+                hashed = true;
+                if (!shown.hashed)
+                    shown.hashes = hash_rows(looks);
+                const int shift = pick_shift(geo, hashes, shown.hashes);
                 std::optional<ScrollWay> way;
                 if (shift != 0)
-                    way = plan_scroll(w, shift, want, shown.looks, term);
+                    way = plan_scroll(w, shift, want, looks, term);
                 if (way) {
                     if (!term.region_ok)
                         region_touched = true;
-                    w.scroll_and_draw(term, way->shift, way->erase_to, want, shown.looks, out);
-                    shown.looks = want;
+                    w.scroll_and_draw(term, way->shift, way->erase_to, want, looks, out);
+                    std::swap(shown.looks, want_);
+                    done();
                     return;
                 }
             }
         }
         for (int r = 0; r < rows; ++r) {
             const Look* wr = row_of(want, r);
-            Look* s = row_of(shown.looks, r);
+            Look* s = row_of(looks, r);
             if (std::memcmp(wr, s, sizeof(Look) * cols) == 0)
                 continue;
             w.draw_row(term, r, wr, s, out);
             std::memcpy(s, wr, sizeof(Look) * cols);
         }
+        done();
     }
 };
 

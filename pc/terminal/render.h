@@ -103,8 +103,7 @@ public:
     // whether it blinks. An unchanged frame appends nothing. The bytes
     // assume the terminal was left as the previous render left it; write
     // them all, in order.
-    void render(const Frame& frame, const CellColourFrame* own, bool blink_phase,
-                std::string& out);
+    void render(const Frame& frame, const CellColourFrame* own, bool blink_phase, std::string& out);
     void render(const Frame& frame, bool blink_phase, std::string& out)
     {
         render(frame, nullptr, blink_phase, out);

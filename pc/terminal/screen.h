@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "pc/backend.h"
 #include "pc/terminal/look.h"
@@ -65,19 +66,28 @@ struct Term {
     bool region_ok = false;
 };
 
+// Each row's fingerprint, to match rows moved by a scroll.
+using RowHashes = std::array<std::uint64_t, rows>;
+
 // What the terminal shows: valid false until we have cleared it.
 struct Shown {
     bool valid = false;
-    Looks looks;
+    // On the heap, to trade places with a frame drawn whole.
+    std::unique_ptr<Looks> looks = std::make_unique<Looks>();
     Term term;
+    // The rows' fingerprints, where hashed_ says they are those of looks
+    // (a frame's become those of what is shown once it is drawn).
+    RowHashes hashes{};
+    bool hashed = false;
 
     void forget(const Geometry& geo)
     {
         valid = false;
+        hashed = false;
         term.region_ok = false;
         term.cur_row = term.cur_col = -1;
-        looks.fill(Look::unknown());
-        geo.mask(looks);
+        looks->fill(Look::unknown());
+        geo.mask(*looks);
     }
 };
 

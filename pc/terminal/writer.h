@@ -355,8 +355,8 @@ struct Writer {
     // differs from what it leaves. A count stops once past the budget (and
     // returns false).
     template <class Out>
-    bool scroll_and_draw(Term& t, int shift, Look erase_to, const Looks& want,
-                         const Looks& shown, Out& out, std::size_t budget = ~std::size_t{0}) const
+    bool scroll_and_draw(Term& t, int shift, Look erase_to, const Looks& want, const Looks& shown,
+                         Out& out, std::size_t budget = ~std::size_t{0}) const
     {
         // What the rows the scroll brings in show: this way's own.
         Look erased_row[cols];
