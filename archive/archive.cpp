@@ -75,15 +75,6 @@ std::string name_problem(std::string_view path)
     return {};
 }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // An archive inside the archive is left for whoever unpacks it: opening
 // one inside another is how a small file becomes a large one.
 bool is_archive_name(std::string_view path)
@@ -93,7 +84,7 @@ bool is_archive_name(std::string_view path)
         return false;
     static const std::set<std::string> exts{"zip", "7z",  "rar", "arj", "lzh", "lha", "arc",
                                             "tar", "tgz", "gz",  "bz2", "xz",  "cab", "zoo"};
-    return exts.count(lower(path.substr(dot + 1))) != 0;
+    return exts.count(printable::lower_ascii(path.substr(dot + 1))) != 0;
 }
 
 std::string_view without_dot_slash(std::string_view p)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "art/formats.h"
+#include "printable/printable.h"
 
 namespace art {
 
@@ -83,10 +84,7 @@ std::string extension_of(std::string_view name)
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
         return {};
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext;
+    return printable::lower_ascii(name.substr(dot + 1));
 }
 
 const Row& choose(std::string_view data, const sauce::Result& s, std::string_view name)

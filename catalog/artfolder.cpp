@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "printable/printable.h"
 #include "sauce/sauce.h"
 
 namespace catalog {
@@ -146,9 +147,9 @@ bool is_art_name(std::string_view name)
         return false;
     // A pack's menu image is no picture of its own, though binary text
     // goes by the same extension.
-    if (lower_ascii(name) == "menu.bin")
+    if (printable::lower_ascii(name) == "menu.bin")
         return false;
-    const auto ext = lower_ascii(name.substr(dot + 1));
+    const auto ext = printable::lower_ascii(name.substr(dot + 1));
     // Text and ANSI, and the other formats the art reading draws (XBin,
     // binary text, ArtWorx, iCE Draw, TundraDraw, PCBoard), as packs hold them.
     static constexpr std::array<std::string_view, 13> known{
@@ -169,13 +170,13 @@ bool listed_before(const std::string& a, const std::string& b)
 {
     // What a pack says of itself comes first: its FILE_ID.DIZ, then its NFO.
     const auto rank = [](const std::string& name) {
-        const auto l = lower_ascii(name);
+        const auto l = printable::lower_ascii(name);
         return l == "file_id.diz" ? 0 : l.ends_with(".nfo") ? 1 : 2;
     };
     const int ra = rank(a), rb = rank(b);
     if (ra != rb)
         return ra < rb;
-    const auto la = lower_ascii(a), lb = lower_ascii(b);
+    const auto la = printable::lower_ascii(a), lb = printable::lower_ascii(b);
     return la != lb ? la < lb : a < b;
 }
 

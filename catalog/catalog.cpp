@@ -480,21 +480,13 @@ fs::path find_art(const fs::path& folder, std::string_view name)
 {
     if (is_regular(folder / name))
         return folder / name;
-    const auto want = lower_ascii(name);
+    const auto want = printable::lower_ascii(name);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (lower_ascii(it->path().filename().string()) == want && is_regular(it->path()))
+        if (printable::lower_ascii(it->path().filename().string()) == want &&
+            is_regular(it->path()))
             return it->path();
     return {};
-}
-
-std::string lower_ascii(std::string_view s)
-{
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::string name_problem(std::string_view name)
@@ -571,7 +563,7 @@ void MemoryFiles::index() const
     index_.by_lower.clear();
     for (const MemoryFile& f : files) {
         index_.by_name.push_back(&f);
-        index_.by_lower.emplace_back(lower_ascii(f.name), &f);
+        index_.by_lower.emplace_back(printable::lower_ascii(f.name), &f);
     }
     std::stable_sort(index_.by_name.begin(), index_.by_name.end(),
                      [](const MemoryFile* a, const MemoryFile* b) { return a->name < b->name; });
@@ -589,7 +581,7 @@ const MemoryFile* MemoryFiles::find(std::string_view name) const
                          [](const MemoryFile* f, std::string_view n) { return f->name < n; });
     if (exact != index_.by_name.end() && (*exact)->name == name)
         return *exact;
-    const std::string key = lower_ascii(name);
+    const std::string key = printable::lower_ascii(name);
     const auto any =
         std::lower_bound(index_.by_lower.begin(), index_.by_lower.end(), key,
                          [](const auto& e, const std::string& k) { return e.first < k; });

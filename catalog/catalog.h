@@ -133,9 +133,6 @@ fs::path find_art(const fs::path& folder, std::string_view name);
 // The problem with a name as a bare 8.3 file name, or empty when none.
 std::string name_problem(std::string_view name);
 
-// The ASCII letters of s in lower case, every other byte as it is: how DOS
-// names are matched whatever their case.
-std::string lower_ascii(std::string_view s);
 // NAME.EXT as the list shows it: the base filled to 8, the dots lined up.
 std::string display_name(std::string_view name);
 

@@ -106,6 +106,18 @@ bool final_name(const std::string& path, std::string& name, std::string& why)
 
 const char* const terminal_refused = "is a terminal, and this is not text for one";
 
+// The stream that writes to fd, or null when there can be none: then fd is
+// closed.
+FILE* stream_over(int fd, std::string& why)
+{
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return stream;
+}
+
 }  // namespace
 
 std::optional<Identity> identity_of(const std::string& path)
@@ -177,18 +189,7 @@ bool Output::open_standard_output(bool binary, std::string& why)
         why = std::strerror(errno);
         return false;
     }
-    if (binary && ::isatty(fd) != 0) {
-        ::close(fd);
-        why = terminal_refused;
-        return false;
-    }
-    stream_ = ::fdopen(fd, "wb");
-    if (stream_ == nullptr) {
-        why = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return write_in_place(fd, binary, why);
 }
 
 bool Output::open_in_place(const std::string& path, bool binary, std::string& why)
@@ -206,18 +207,18 @@ bool Output::open_in_place(const std::string& path, bool binary, std::string& wh
         why = "was replaced by a regular file while it was opened";
         return false;
     }
+    return write_in_place(fd, binary, why);
+}
+
+bool Output::write_in_place(int fd, bool binary, std::string& why)
+{
     if (binary && ::isatty(fd) != 0) {
         ::close(fd);
         why = terminal_refused;
         return false;
     }
-    stream_ = ::fdopen(fd, "wb");
-    if (stream_ == nullptr) {
-        why = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    return true;
+    stream_ = stream_over(fd, why);
+    return stream_ != nullptr;
 }
 
 bool Output::open_replacing(const std::string& target, std::string& why)
@@ -245,10 +246,8 @@ bool Output::open_replacing(const std::string& target, std::string& why)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    stream_ = ::fdopen(fd, "wb");
+    stream_ = stream_over(fd, why);
     if (stream_ == nullptr) {
-        why = std::strerror(errno);
-        ::close(fd);
         const SignalsHeld held;
         ::unlink(tmp.c_str());
         armed = 0;

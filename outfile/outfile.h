@@ -66,6 +66,8 @@ public:
 
 private:
     bool open_in_place(const std::string& path, bool binary, std::string& why);
+    // The stream over fd, a file written where it is (fd is ours to close).
+    bool write_in_place(int fd, bool binary, std::string& why);
     bool open_replacing(const std::string& target, std::string& why);
 
     const char* tag_;

@@ -20,8 +20,8 @@ bool names_utf8(std::string_view v)
     std::string folded;
     for (const char ch : codeset)
         if (ch != '-' && ch != '_')
-            folded += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-    return folded == "utf8";
+            folded += ch;
+    return lower_ascii(folded) == "utf8";
 }
 
 void escape(std::string& out, unsigned char b)
@@ -118,5 +118,14 @@ std::string content(std::string_view cp437, bool utf8)
 }
 
 std::string content(std::string_view cp437) { return content(cp437, locale_is_utf8()); }
+
+std::string lower_ascii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
 
 }  // namespace printable

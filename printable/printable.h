@@ -45,4 +45,8 @@ std::string content(std::string_view cp437, bool utf8);
 // The same in this process's locale.
 std::string content(std::string_view cp437);
 
+// The ASCII letters of s in lower case, every other byte as it is: how DOS
+// names and extensions are matched whatever their case.
+std::string lower_ascii(std::string_view s);
+
 }  // namespace printable

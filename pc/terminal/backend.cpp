@@ -80,26 +80,40 @@ void prepare(Prepared& p, std::string_view s)
     std::memcpy(p.bytes, s.data(), p.len);
 }
 
-// write(2) until done; false when the terminal is gone.
-bool write_all(int fd, const char* data, std::size_t len)
+enum class Written { all, dropped, gone };
+
+// write(2) until all of it is out. Where the terminal has no room just now,
+// room_wait() says how long to wait for it, in ms: nothing above 0, and the
+// rest is dropped. Async-signal-safe where room_wait is.
+template <class RoomWait>
+Written write_out(int fd, const char* data, std::size_t len, const RoomWait& room_wait)
 {
     while (len > 0) {
         const ssize_t n = ::write(fd, data, len);
         if (n > 0) {
             data += n;
             len -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
             continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            struct pollfd p {
-                fd, POLLOUT, 0
-            };
-            ::poll(&p, 1, 100);
-        } else {
-            return false;
         }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n >= 0 || errno != EAGAIN)
+            return Written::gone;
+        const int wait_ms = room_wait();
+        if (wait_ms <= 0)
+            return Written::dropped;
+        struct pollfd p {
+            fd, POLLOUT, 0
+        };
+        ::poll(&p, 1, wait_ms);
     }
-    return true;
+    return Written::all;
+}
+
+// All of it, however long the terminal takes to read.
+void write_all(int fd, const char* data, std::size_t len)
+{
+    write_out(fd, data, len, [] { return 100; });
 }
 
 // How long a dying process goes on offering the terminal its last bytes.
@@ -142,8 +156,6 @@ bool suspend_waiting()
     return ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP);
 }
 
-enum class Written { all, dropped, gone };
-
 // A frame's bytes, one write while the terminal reads. While it does not,
 // the frame waits for it as long as it takes, unless Ctrl-Z is waiting (it
 // is held while frames are written): then no longer than the restore waits,
@@ -151,34 +163,15 @@ enum class Written { all, dropped, gone };
 // again, and the leave bytes' CAN ends a sequence cut short.
 Written write_frame(const char* data, std::size_t len)
 {
-    const int fd = frame_fd >= 0 ? frame_fd : STDOUT_FILENO;
     std::int64_t deadline = -1;
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n > 0) {
-            data += n;
-            len -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n >= 0 || errno != EAGAIN)
-            return Written::gone;
-        int wait_ms = 100;
-        if (suspend_waiting()) {
-            const std::int64_t now = monotonic_ms();
-            if (deadline < 0)
-                deadline = now + leave_budget_ms;
-            if (now >= deadline)
-                return Written::dropped;
-            wait_ms = static_cast<int>(deadline - now);
-        }
-        struct pollfd p {
-            fd, POLLOUT, 0
-        };
-        ::poll(&p, 1, wait_ms);
-    }
-    return Written::all;
+    return write_out(frame_fd >= 0 ? frame_fd : STDOUT_FILENO, data, len, [&deadline] {
+        if (!suspend_waiting())
+            return 100;
+        const std::int64_t now = monotonic_ms();
+        if (deadline < 0)
+            deadline = now + leave_budget_ms;
+        return static_cast<int>(std::max<std::int64_t>(deadline - now, 0));
+    });
 }
 
 // Async-signal-safe: as much as the terminal takes before the deadline. A
@@ -192,25 +185,9 @@ void write_within(int fd, const char* data, std::size_t len, std::int64_t deadli
     const bool set_here = flags >= 0 && (flags & O_NONBLOCK) == 0;
     if (set_here)
         ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n > 0) {
-            data += n;
-            len -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const std::int64_t left = deadline_ms - monotonic_ms();
-        if (n < 0 && errno == EAGAIN && left > 0) {
-            struct pollfd p {
-                fd, POLLOUT, 0
-            };
-            ::poll(&p, 1, static_cast<int>(left));
-            continue;
-        }
-        break;
-    }
+    write_out(fd, data, len, [deadline_ms] {
+        return static_cast<int>(std::max<std::int64_t>(deadline_ms - monotonic_ms(), 0));
+    });
     if (set_here)
         ::fcntl(fd, F_SETFL, flags);
 }

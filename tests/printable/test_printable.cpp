@@ -152,4 +152,22 @@ TEST(Locale, CharacterSetFromTheVariables)
             << (c.lang ? c.lang : "-");
 }
 
+TEST(LowerAscii, OnlyTheAsciiLettersFold)
+{
+    struct Case {
+        std::string_view in, out;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"MENU.BIN", "menu.bin"},
+        {"CaT.AnS", "cat.ans"},
+        {"@[`{AZaz09", "@[`{azaz09"},    // the bytes either side of the letters stay
+        {"\x8E\x99\xC7.ZIP", "\x8E\x99\xC7.zip"},  // CP437's capitals are not ASCII's
+        {"", ""},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(printable::lower_ascii(c.in), c.out) << c.in;
+}
+
 }  // namespace

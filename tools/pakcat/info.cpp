@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,9 +194,8 @@ std::string json_string(std::string_view utf8_text)
 
 std::string json_key(const char* name)
 {
-    std::string k = name;
-    for (auto& c : k)
-        c = c == ' ' ? '_' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::string k = printable::lower_ascii(name);
+    std::replace(k.begin(), k.end(), ' ', '_');
     return json_string(k);
 }
 
