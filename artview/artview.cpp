@@ -38,11 +38,37 @@ int rows_seen()
     return std::clamp(rows, 1, pc::screen_rows);
 }
 
+// Everything is drawn from the display start 0, so a screen position is
+// its cell of video memory.
+std::uint16_t cell_of(int x, int y) { return static_cast<std::uint16_t>(y * pc::screen_cols + x); }
+
+// A cell in the PC's colours alone: whatever own colours a picture left
+// there must not show through text drawn over it.
 void put(int x, int y, pc::byte ch, pc::byte attr)
 {
-    const auto ofs = static_cast<std::uint16_t>((y * pc::screen_cols + x) * 2);
+    const std::uint16_t cell = cell_of(x, y);
+    const auto ofs = static_cast<std::uint16_t>(cell * 2);
     pc::video(ofs) = ch;
     pc::video(static_cast<std::uint16_t>(ofs + 1)) = attr;
+    pc::clear_cell_colours(cell);
+}
+
+// A picture's cell, with its own colours where the file named them (its
+// attribute, the nearest of the sixteen, is for a backend without them).
+void put(int x, int y, const art::Cell& c)
+{
+    put(x, y, c.ch, c.attr);
+    if (c.rgb)
+        pc::set_cell_colours(cell_of(x, y), c.fg, c.bg);
+}
+
+// What the viewer leaves behind it is the PC's screen alone: the menu a
+// made list returns to is drawn over it in attributes only.
+void clear_own_colours()
+{
+    for (int y = 0; y < pc::screen_rows; ++y)
+        for (int x = 0; x < pc::screen_cols; ++x)
+            pc::clear_cell_colours(cell_of(x, y));
 }
 
 // The window of the picture with (left, top) in the screen's top left;
@@ -55,8 +81,7 @@ void draw_picture(const art::Picture& picture, int top, int left)
             const int px = left + x;
             const int py = top + y;
             if (px < picture.width && py < picture.height) {
-                const art::Cell& c = picture.at(px, py);
-                put(x, y, c.ch, c.attr);
+                put(x, y, picture.at(px, py));
             } else {
                 put(x, y, ' ', 0x07);
             }
@@ -263,6 +288,7 @@ Next show(const art::Picture& picture, std::string_view name, Settings& settings
         {
             pc::set_blink(true);
             pc::set_palette(pc::pc_palette);
+            clear_own_colours();
         }
     } restore;
 

@@ -38,8 +38,9 @@ inline constexpr int pan_columns = 8;
 
 // Shows the picture until the person asks for another or for the end. name
 // is the file's name as the person knows it (outside text: its last part
-// is shown, with any byte that is not printable ASCII as an escape). The machine's blink bit and
-// palette are the picture's while it is shown and the power-on ones after.
+// is shown, with any byte that is not printable ASCII as an escape). The
+// machine's blink bit, palette and cells' own colours are the picture's
+// while it is shown; after it, the power-on ones and no own colours.
 Next show(const art::Picture& picture, std::string_view name, Settings& settings);
 
 // ---- a serial line's speed ----

@@ -19,6 +19,29 @@ std::uint64_t frame_hash(const Frame& f)
     return h;
 }
 
+std::uint64_t own_hash(const CellColourFrame& f)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const CellColours& c : f)
+        for (const byte b : {c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b, byte{c.set}})
+            h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The index of f in kept, added if it is new.
+template <typename T>
+std::size_t kept_once(const T& f, std::uint64_t h, std::vector<std::unique_ptr<T>>& kept,
+                      std::unordered_multimap<std::uint64_t, std::size_t>& by_hash)
+{
+    auto [first, last] = by_hash.equal_range(h);
+    for (auto it = first; it != last; ++it)
+        if (*kept[it->second] == f)
+            return it->second;
+    kept.push_back(std::make_unique<T>(f));
+    by_hash.emplace(h, kept.size() - 1);
+    return kept.size() - 1;
+}
+
 }  // namespace
 
 Headless::Headless() { install(this); }
@@ -85,6 +108,12 @@ const std::array<Rgb, 16>& Headless::frame_palette(std::size_t n) const
     return palettes_[shown_[n].palette];
 }
 
+const CellColourFrame* Headless::frame_cell_colours(std::size_t n) const
+{
+    frame_ms(n);
+    return shown_[n].own == no_own ? nullptr : owns_[shown_[n].own].get();
+}
+
 void Headless::present(const Frame& f)
 {
     if (shown_.size() >= max_waits)
@@ -92,26 +121,18 @@ void Headless::present(const Frame& f)
                              "headless PC: more than " + std::to_string(max_waits) +
                                  " frames shown; the program does not end (at " +
                                  std::to_string(clock_) + " ms)");
-    const std::uint64_t h = frame_hash(f);
-    std::size_t image = images_.size();
-    auto [first, last] = by_hash_.equal_range(h);
-    for (auto it = first; it != last; ++it) {
-        if (*images_[it->second] == f) {
-            image = it->second;
-            break;
-        }
-    }
-    if (image == images_.size()) {
-        images_.push_back(std::make_unique<Frame>(f));
-        by_hash_.emplace(h, image);
-    }
+    const std::size_t image = kept_once(f, frame_hash(f), images_, by_hash_);
+    const CellColourFrame* own_colours = visible_cell_colours();
+    const std::size_t own = own_colours == nullptr ? no_own
+                                                   : kept_once(*own_colours, own_hash(*own_colours),
+                                                               owns_, owns_by_hash_);
     // Programs change the palette rarely, if at all: each is kept once.
     std::size_t colours = 0;
     while (colours < palettes_.size() && palettes_[colours] != pc::palette())
         ++colours;
     if (colours == palettes_.size())
         palettes_.push_back(pc::palette());
-    shown_.push_back({image, clock_, pc::blink_enabled(), colours});
+    shown_.push_back({image, clock_, pc::blink_enabled(), colours, own});
 }
 
 void Headless::poll()

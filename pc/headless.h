@@ -85,6 +85,9 @@ public:
     // when frame n was shown: a bright background where blink was off.
     bool frame_blink(std::size_t n) const;
     const std::array<Rgb, 16>& frame_palette(std::size_t n) const;
+    // The visible cells' own colours when frame n was shown
+    // (pc::visible_cell_colours), or null when no cell had any.
+    const CellColourFrame* frame_cell_colours(std::size_t n) const;
     std::size_t waits() const { return waits_; }
     bool mouse_reporting() const { return mouse_on_; }
 
@@ -113,7 +116,9 @@ private:
         std::uint64_t ms;
         bool blink;
         std::size_t palette;  // in palettes_
+        std::size_t own;      // in owns_, or no_own
     };
+    static constexpr std::size_t no_own = ~std::size_t{0};
 
     void on_a_wait();
     std::size_t last_frame_index() const { return shown_.empty() ? 0 : shown_.size() - 1; }
@@ -131,6 +136,10 @@ private:
     std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
     std::vector<Shown> shown_;
     std::vector<std::array<Rgb, 16>> palettes_;
+    // Cells' own colours come with pictures that scroll, so they are kept
+    // once each as the frames are.
+    std::vector<std::unique_ptr<CellColourFrame>> owns_;
+    std::unordered_multimap<std::uint64_t, std::size_t> owns_by_hash_;
 };
 
 // The 80 characters of a row as bytes, exactly as in video memory.

@@ -1,5 +1,5 @@
-// The browser backend: 9x16 VGA glyphs in the PC's palette on a 720x400
-// canvas, redrawn only where a cell's look changed.
+// The browser backend: 9x16 VGA glyphs in the PC's palette (or a cell's own
+// colours) on a 720x400 canvas, redrawn only where a cell's look changed.
 #include "pc/web/backend.h"
 
 #include <emscripten.h>
@@ -54,34 +54,40 @@ constexpr int cell_h = glyphs::glyph_height;
 constexpr int width = screen_cols * cell_w;
 constexpr int height = screen_rows * cell_h;
 
-// The PC's sixteen colours as canvas pixels (RGBA bytes in memory order).
-// The sixteen colours as canvas pixels (RGBA bytes in memory order): the
-// PC's, or a picture's own while it is shown (pc::palette).
+// A colour as a canvas pixel (RGBA bytes in memory order).
+std::uint32_t pixel_of(Rgb c) { return c.r | c.g << 8 | c.b << 16 | 0xFFu << 24; }
+
+// The sixteen colours as canvas pixels: the PC's, or a picture's own while
+// it is shown (pc::palette).
 using Pixels16 = std::array<std::uint32_t, 16>;
 Pixels16 pixels_of(const std::array<Rgb, 16>& colours)
 {
     Pixels16 p{};
     for (std::size_t i = 0; i < p.size(); ++i)
-        p[i] = colours[i].r | colours[i].g << 8 | colours[i].b << 16 | 0xFFu << 24;
+        p[i] = pixel_of(colours[i]);
     return p;
 }
 Pixels16 palette = pixels_of(pc_palette);
 
-// What a cell looks like at one blink phase: the hidden half of a blinking
-// cell is its background alone.
+// What a cell looks like at one blink phase, in the pixels it is painted
+// with: the hidden half of a blinking cell is its background alone.
 struct Look {
     byte ch;
-    byte fg;
-    byte bg;
+    std::uint32_t fg;
+    std::uint32_t bg;
     friend bool operator==(const Look&, const Look&) = default;
 };
 
-// With the blink bit off (iCE), bit 7 is a bright background instead.
-Look look_of(Cell c, bool lit, bool blink = true)
+// With the blink bit off (iCE), bit 7 is a bright background instead. A
+// cell's own colours stand for its attribute's, which still says whether
+// it blinks.
+Look look_of(Cell c, bool lit, bool blink = true, const CellColours* own = nullptr)
 {
     const bool hidden = blink && (c.attr & 0x80) != 0 && !lit;
-    return {hidden ? byte{' '} : c.ch, static_cast<byte>(c.attr & 0x0F),
-            static_cast<byte>((c.attr >> 4) & (blink ? 0x07 : 0x0F))};
+    const byte ch = hidden ? byte{' '} : c.ch;
+    if (own != nullptr && own->set)
+        return {ch, pixel_of(own->fg), pixel_of(own->bg)};
+    return {ch, palette[c.attr & 0x0F], palette[(c.attr >> 4) & (blink ? 0x07 : 0x0F)]};
 }
 
 // The screen as pixels: a changed cell is painted here, a scroll moves them
@@ -93,8 +99,8 @@ std::array<std::uint32_t, width * height> pixels;
 void paint_at(std::uint32_t* line, Look l)
 {
     const glyphs::GlyphFont& font = glyphs::vga9;
-    const std::uint32_t fg = palette[l.fg];
-    const std::uint32_t bg = palette[l.bg];
+    const std::uint32_t fg = l.fg;
+    const std::uint32_t bg = l.bg;
     for (int y = 0; y < cell_h; ++y, line += width) {
         const unsigned bits = font.rows[l.ch][y];
         for (int x = 0; x < cell_w; ++x)
@@ -153,15 +159,19 @@ public:
         presented_at_ = now();
         frame_ = frame;
         blink_ = blink_enabled();
+        // A change of palette changes the looks of the cells it colours.
         if (pc::palette() != colours_) {
             colours_ = pc::palette();
             palette = pixels_of(colours_);
-            drawn_valid_ = false;
         }
+        const CellColourFrame* own = visible_cell_colours();
+        frame_has_own_ = own != nullptr;
+        if (frame_has_own_)
+            frame_own_ = *own;
         // A picture held still or moved by hand shows its own window; the
         // program's frames go on unseen until it ends.
         if (!held_)
-            show(frame);
+            show_latest();
     }
 
     void poll() override
@@ -211,7 +221,7 @@ public:
     {
         if (held_) {
             held_ = false;
-            show(frame_);
+            show_latest();
         }
         moment_ = Moment::menu;
         presented_at_ = -1;
@@ -251,7 +261,7 @@ public:
                 top_ = std::max(0, window_top(source_, frame_));
             } else if (!still && held_) {
                 held_ = false;
-                show(frame_);
+                show_latest();
                 return;
             }
         }
@@ -289,6 +299,15 @@ private:
         return still_ || static_cast<std::uint64_t>(ms / blink_phase_ms) % 2 == 0;
     }
 
+    // The program's latest frame, with its cells' own colours.
+    void show_latest()
+    {
+        shown_has_own_ = frame_has_own_;
+        if (shown_has_own_)
+            shown_own_ = frame_own_;
+        show(frame_);
+    }
+
     void show(const Frame& frame)
     {
         shown_ = frame;
@@ -302,6 +321,8 @@ private:
         Frame f;
         for (int r = 0; r < screen_rows; ++r)
             source_.line(top_ + r, f.data() + r * screen_cols);
+        // A display's picture is the pack's, in its attributes alone.
+        shown_has_own_ = false;
         show(f);
     }
 
@@ -334,7 +355,7 @@ private:
     {
         lit_ = lit_at(now());
         for (std::size_t i = 0; i < want_.size(); ++i)
-            want_[i] = look_of(shown_[i], lit_, blink_);
+            want_[i] = look_of(shown_[i], lit_, blink_, shown_has_own_ ? &shown_own_[i] : nullptr);
         // What changed, in cells: one rectangle for the canvas.
         int top = screen_rows, bottom = -1, left = screen_cols, right = -1;
         if (drawn_valid_) {
@@ -389,6 +410,11 @@ private:
     double off_by_ = 0;         // how late (early: negative) the last delay ended
     Frame frame_{};             // the program's latest
     Frame shown_{};             // what the canvas shows: that, or a held picture's window
+    // Their cells' own colours, where any cell had some.
+    CellColourFrame frame_own_{};
+    CellColourFrame shown_own_{};
+    bool frame_has_own_ = false;
+    bool shown_has_own_ = false;
     std::array<Look, screen_cells> drawn_{};
     std::array<Look, screen_cells> want_{};
     bool drawn_valid_ = false;

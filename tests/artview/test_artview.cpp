@@ -3,6 +3,7 @@
 // box, the status line, and what each way out returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -433,6 +434,115 @@ TEST(Artview, KeysTypedBeforeThePictureDoNotActOnIt)
     h.press_at(3, pc::ascii_key('n'));
     artview::Settings s;
     EXPECT_EQ(run(h, labelled(40), s), Next::next);
+}
+
+// ---- cells' own colours ----
+
+art::Picture read_art(std::string_view bytes, std::string_view name)
+{
+    return art::read(bytes, name);
+}
+
+// The own colours a window of the picture from line top gives the screen in
+// rows [from, to); every other cell has none.
+pc::CellColourFrame own_colours(const art::Picture& p, int top, int from, int to)
+{
+    pc::CellColourFrame f{};
+    for (int y = from; y < to && top + y < p.height; ++y)
+        for (int x = 0; x < pc::screen_cols && x < p.width; ++x)
+            if (const art::Cell& c = p.at(x, top + y); c.rgb)
+                f[static_cast<std::size_t>(y * pc::screen_cols + x)] = {c.fg, c.bg, true};
+    return f;
+}
+
+// What a frame's own colours must be: null where no cell has any.
+void expect_own(const pc::Headless& h, std::size_t frame, const pc::CellColourFrame& want)
+{
+    const pc::CellColourFrame* got = h.frame_cell_colours(frame);
+    const bool any =
+        std::any_of(want.begin(), want.end(), [](const pc::CellColours& c) { return c.set; });
+    if (!any) {
+        EXPECT_EQ(got, nullptr) << "frame " << frame;
+        return;
+    }
+    ASSERT_NE(got, nullptr) << "frame " << frame;
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ((*got)[i], want[i]) << "frame " << frame << ", cell " << i;
+}
+
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// TundraDraw: a run in a new foreground, one in a new background, and a
+// move to the screen's last row (where the status line goes) that leaves
+// the cells it skips with none, then cells in both.
+const std::string tundra = std::string("\x18TUNDRA24", 9) + std::string("\x02", 1) + "A" +
+                           std::string("\x00\xFF\x80\x01", 4) + "bc" + std::string("\x04", 1) +
+                           "D" + std::string("\x00\x00\x00\xFF", 4) + std::string("\x01", 1) +
+                           be32(24) + be32(70) + std::string("\x06", 1) + "E" +
+                           std::string("\x00\x01\x02\x03", 4) + std::string("\x00\x04\x05\x06", 4) +
+                           "fg";
+// PabloDraw's sequences in ANSI among cells in the PC's colours alone.
+const std::string pablo =
+    "plain \x1b[1;255;128;0tfore\x1b[0;0;0;255tboth\x1b[0m plain\r\n"
+    "\x1b[0;10;20;30tback only\x1b[31m still back\x1b[0m\r\n\r\n\x1b[1;1;2;3t\x1b[44mlast";
+
+TEST(ArtviewOwnColours, FramesCarryTheFilesAndOverlaysClearThem)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        bool has_own;
+    };
+    const Case cases[] = {
+        {"TundraDraw", tundra, "ART.TND", true},
+        {"PabloDraw's sequences", pablo, "ART.ANS", true},
+        {"ANSI in the sixteen alone", "\x1b[1;33;44mno own colours\x1b[0m\r\nhere", "ART.ANS",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const art::Picture p = art::read(c.bytes, c.name);
+        ASSERT_EQ(std::any_of(p.cells.begin(), p.cells.end(),
+                              [](const art::Cell& cell) { return cell.rgb; }),
+                  c.has_own);
+        pc::Headless h;
+        h.press_at(3, pc::ascii_key('i'));
+        h.press_at(4, pc::keys::Down);  // only takes the box away
+        h.press_at(6, pc::keys::Esc);
+        artview::Settings s;
+        run(h, p, s, c.name);
+        // The status line over the last row; the SAUCE box, over the top
+        // six (its four lines and a blank row above and below), in its place.
+        expect_own(h, 0, own_colours(p, 0, 0, 24));
+        ASSERT_EQ(pc::row_text(h.frame(4), 1).substr(0, 9),
+                  " ART." + std::string(c.name + 4, 3) + ":");
+        expect_own(h, 4, own_colours(p, 0, 6, 25));
+        expect_own(h, 5, own_colours(p, 0, 0, 24));
+        // What is shown after the viewer has none left.
+        pc::show();
+        expect_own(h, h.frame_count() - 1, {});
+    }
+}
+
+TEST(ArtviewOwnColours, ArrivingFramesCarryWhatHasArrived)
+{
+    pc::Headless h;
+    // 2400 baud: a few bytes a frame.
+    artview::arrive(tundra, "ART.TND", read_art, 2400);
+    ASSERT_GT(h.frame_count(), 5u);
+    bool seen = false;
+    for (std::size_t n = 0; n < h.frame_count(); ++n) {
+        const std::uint64_t count = artview::arrived(h.frame_ms(n), 2400);
+        const art::Picture so_far = art::read(tundra.substr(0, count), "ART.TND");
+        expect_own(h, n, own_colours(so_far, std::max(0, so_far.height - 25), 0, 25));
+        seen = seen || h.frame_cell_colours(n) != nullptr;
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -1213,3 +1213,48 @@ test("Save picture of a file opened: the whole picture, its width, font and pale
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// Pictures whose cells name 24-bit colours of their own, none of them the
+// PC's: TundraDraw, and ANSI with PabloDraw's sequences among runs in the
+// sixteen.
+function tundraArt(lines) {
+  const bytes = [...Buffer.from("\x18TUNDRA24", "latin1")];
+  for (let y = 0; y < lines; ++y)
+    for (let x = 0; x < COLS; ++x)
+      bytes.push(6, 0xb0 + (x + y) % 48, 0, 1 + x * 3, 2 + y * 10, 3, 0, 250 - y * 10, 1 + x, 7);
+  return Buffer.from(bytes);
+}
+const OWN_COLOURS = [
+  ["OWN.TND", tundraArt(ROWS - 1)],
+  ["PABLO.ANS", ansiArt({ width: COLS, lines: ROWS - 1, pen: (r, y) => (r + y) % 3 === 0
+    ? `\x1b[0;${30 + r % 8}m\x1b[1;${1 + r * 25};${3 + y * 8};201t\x1b[0;41;${201 - y * 5};${1 + r * 20}t`
+    : `\x1b[0;${30 + (r + y) % 8};${40 + y % 8}m` })],
+];
+
+test("a file opened whose cells name their own colours shows them as pakcat draws them; the menu after it has none", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "pakshow-own-colours-"));
+  try {
+    const page = await open({ media: [{ name: "prefers-reduced-motion", value: "reduce" }] });
+    await until(page, menuCells(0), "first screen");
+    for (const [name, bytes] of OWN_COLOURS) {
+      const art = path.join(dir, name);
+      fs.writeFileSync(art, bytes);
+      await (await page.$("#files")).uploadFile(art);
+      await page.waitForFunction((v) => window.pakshowPage.moment === v, {}, VIEWER);
+      await sleep(200);
+      assert.equal(await showsAsPakcat(page, art), "same", name);
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => window.pakshowPage.moment === 0);
+      // The made list's menu in its attributes' colours alone, every cell.
+      const cells = await page.evaluate(() => [...Array(2000).keys()].map((i) => {
+        const c = window.__module()._pakshow_cell(i % 80, Math.floor(i / 80));
+        return [c & 255, c >> 8];
+      }));
+      await until(page, cells, `the menu after ${name}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
