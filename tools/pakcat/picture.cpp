@@ -14,7 +14,6 @@ CellPainter::CellPainter(const PictureStyle& style, int columns, int lines, Cell
     : font_(glyphs::font(style.font)),
       style_(style),
       columns_(columns),
-      lines_(lines),
       width_(columns * font_.width * style.scale),
       height_(lines * glyphs::glyph_height * style.scale),
       cells_(std::move(cells)),

@@ -45,7 +45,7 @@ private:
 
     const glyphs::GlyphFont& font_;
     PictureStyle style_;
-    int columns_, lines_, width_, height_;
+    int columns_, width_, height_;
     CellSource cells_;
     int painted_ = -1;
     std::vector<std::uint8_t> band_;    // 16 rows of the line's dots, unscaled
