@@ -409,6 +409,12 @@ public:
     void present(const Frame& frame) override
     {
         frame_ = frame;
+        // The cells' own colours are the machine's only during the call; a
+        // redraw for a blink or a resize comes later.
+        const pc::CellColourFrame* own = pc::visible_cell_colours();
+        if (own != nullptr)
+            own_ = *own;
+        has_own_ = own != nullptr;
         have_frame_ = true;
         renderer_.set_display(pc::blink_enabled(), pc::palette());
         blinks_ = pc::blink_enabled() && std::any_of(frame.begin(), frame.end(), [](const Cell& c) {
@@ -523,7 +529,7 @@ private:
             notice_drawn_ = true;
         } else {
             shown_phase_ = blink_on(clock_ns());
-            renderer_.render(frame_, shown_phase_, out_);
+            renderer_.render(frame_, has_own_ ? &own_ : nullptr, shown_phase_, out_);
             if (!notice_drawn_) {
                 // Saved and restored around the notice, cursor and pen are
                 // where the renderer believes them.
@@ -681,6 +687,8 @@ private:
     bool mouse_;
     Clock::time_point t0_;
     Frame frame_{};
+    pc::CellColourFrame own_{};
+    bool has_own_ = false;
     bool have_frame_ = false;
     bool blinks_ = false;
     bool shown_phase_ = true;

@@ -1,5 +1,6 @@
 // The PC's sixteen colours and how the lesser terminal palettes stand in
 // for them.
+#include <algorithm>
 #include <string_view>
 
 #include "pc/terminal/render.h"
@@ -69,7 +70,49 @@ static_assert(pc_in_256.index[6] == 130, "brown is the cube's AF5F00");
 
 Rgb xterm256_rgb(int index) { return rgb_of(index < 0 ? 0 : index > 255 ? 255 : index); }
 
-int xterm256_nearest(Rgb c, bool with_base) { return nearest(c, with_base); }
+namespace {
+
+// The nearest fixed entry without a search: the cube is a product of six
+// levels a primary, so its nearest entry is each primary's nearest level;
+// the grey ramp's is the one nearest the primaries' mean. Ties go to the
+// lower index, as the search's do.
+struct LevelOf {
+    byte level[256]{};
+    constexpr LevelOf()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int best = 0;
+            for (int l = 1; l < 6; ++l)
+                if ((v - cube_level[l]) * (v - cube_level[l]) <
+                    (v - cube_level[best]) * (v - cube_level[best]))
+                    best = l;
+            level[v] = static_cast<byte>(best);
+        }
+    }
+};
+constexpr LevelOf level_of;
+
+int nearest_fixed(Rgb c)
+{
+    const int cube = 16 + 36 * level_of.level[c.r] + 6 * level_of.level[c.g] + level_of.level[c.b];
+    int best = cube, best_d = distance(c, rgb_of(cube));
+    const int sum = c.r + c.g + c.b;
+    // Grey 232 + i is 8 + 10 i: the mean's neighbours on the ramp.
+    const int i0 = std::clamp((sum - 24) / 30, 0, 23);
+    for (int i = std::max(i0 - 1, 0); i <= std::min(i0 + 1, 23); ++i) {
+        const int d = distance(c, rgb_of(232 + i));
+        if (d < best_d)
+            best = 232 + i, best_d = d;
+    }
+    return best;
+}
+
+}  // namespace
+
+int xterm256_nearest(Rgb c, bool with_base)
+{
+    return with_base ? nearest(c, true) : nearest_fixed(c);
+}
 
 int xterm256_for_pc(int colour) { return pc_in_256.index[colour & 15]; }
 

@@ -97,10 +97,17 @@ public:
     void invalidate();
 
     // Append the bytes that turn the terminal's screen into this frame, with
-    // blinking cells shown (phase true) or hidden to their background. An
-    // unchanged frame appends nothing. The bytes assume the terminal was
-    // left as the previous render left it; write them all, in order.
-    void render(const Frame& frame, bool blink_phase, std::string& out);
+    // blinking cells shown (phase true) or hidden to their background. A
+    // cell with colours of its own (own: null when no cell has any) shows
+    // them, as near as the colour mode comes; its attribute still says
+    // whether it blinks. An unchanged frame appends nothing. The bytes
+    // assume the terminal was left as the previous render left it; write
+    // them all, in order.
+    void render(const Frame& frame, const CellColourFrame* own, bool blink_phase, std::string& out);
+    void render(const Frame& frame, bool blink_phase, std::string& out)
+    {
+        render(frame, nullptr, blink_phase, out);
+    }
 
     // Append what puts the pen and the scroll region back to the terminal's
     // defaults (before a notice, a suspend, or the exit), and forget what

@@ -672,6 +672,355 @@ TEST(Render, APaletteShowsItsOwnColoursOrTheNearestOfTheSixteen)
     EXPECT_NE(render(r, g).find("48;2;18;52;86"), std::string::npos);
 }
 
+// ---- cells with colours of their own ------------------------------------------
+
+// The nearest of the PC's sixteen and the nearest fixed 256-colour entry,
+// searched here the long way, apart from the renderer's own.
+int nearest_of_sixteen(pc::Rgb c)
+{
+    int best = 0, best_d = -1;
+    for (int i = 0; i < 16; ++i) {
+        const int dr = c.r - static_cast<int>(pc_rgb[i] >> 16),
+                  dg = c.g - static_cast<int>(pc_rgb[i] >> 8 & 0xFF),
+                  db = c.b - static_cast<int>(pc_rgb[i] & 0xFF);
+        const int d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d)
+            best = i, best_d = d;
+    }
+    return best;
+}
+
+int nearest_fixed_entry(pc::Rgb c)
+{
+    static constexpr int level[6] = {0, 95, 135, 175, 215, 255};
+    int best = 16, best_d = -1;
+    for (int n = 16; n < 256; ++n) {
+        const int e[3] = {n >= 232 ? 8 + 10 * (n - 232) : level[(n - 16) / 36],
+                          n >= 232 ? 8 + 10 * (n - 232) : level[(n - 16) / 6 % 6],
+                          n >= 232 ? 8 + 10 * (n - 232) : level[(n - 16) % 6]};
+        const int d =
+            (c.r - e[0]) * (c.r - e[0]) + (c.g - e[1]) * (c.g - e[1]) + (c.b - e[2]) * (c.b - e[2]);
+        if (best_d < 0 || d < best_d)
+            best = n, best_d = d;
+    }
+    return best;
+}
+
+// Does the emulator show a terminal colour that stands for this colour of a
+// cell's own in the mode: itself in truecolor, the nearest fixed entry in 256
+// colours, the nearest of the PC's sixteen below (dark, with bold for a
+// bright foreground, in eight colours).
+bool shows_own_colour(VTermColor got, bool bold, pc::Rgb want, bool foreground, ColorMode mode)
+{
+    if (VTERM_COLOR_IS_DEFAULT_FG(&got) || VTERM_COLOR_IS_DEFAULT_BG(&got))
+        return false;
+    const int pc = nearest_of_sixteen(want);
+    switch (mode) {
+    case ColorMode::truecolor:
+        return VTERM_COLOR_IS_RGB(&got) && got.rgb.red == want.r && got.rgb.green == want.g &&
+               got.rgb.blue == want.b;
+    case ColorMode::c256:
+        return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == nearest_fixed_entry(want);
+    case ColorMode::c16:
+        return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == (pc & 8) + pc_of_ansi[pc & 7];
+    case ColorMode::c8:
+        return VTERM_COLOR_IS_INDEXED(&got) && got.indexed.idx == pc_of_ansi[pc & 7] &&
+               (!foreground || bold == (pc >= 8));
+    case ColorMode::none: return false;
+    }
+    return false;
+}
+
+// A cell with colours of its own, as the emulator shows it.
+::testing::AssertionResult shows_own(const Vt& vt, int col, int row, Cell cell, pc::CellColours own,
+                                     bool phase, bool blink, ColorMode mode)
+{
+    const VTermScreenCell got = vt.cell(col, row);
+    const bool blank = (blink && (cell.attr & 0x80) != 0 && !phase) || blank_code(cell.ch);
+    char where[120];
+    std::snprintf(where, sizeof where,
+                  "at %d,%d (char %02X attr %02X, %02X%02X%02X on %02X%02X%02X, %s): ", col, row,
+                  cell.ch, cell.attr, own.fg.r, own.fg.g, own.fg.b, own.bg.r, own.bg.g, own.bg.b,
+                  std::string(color_name(mode)).c_str());
+    const std::uint32_t want_ch = blank ? U' ' : pc::term::cp437_to_unicode(cell.ch);
+    if (vt.ch(col, row) != want_ch)
+        return ::testing::AssertionFailure() << where << "glyph U+" << std::hex << vt.ch(col, row);
+    if (got.attrs.blink)
+        return ::testing::AssertionFailure() << where << "left to the terminal to blink";
+    if (mode == ColorMode::none) {
+        const int fg = nearest_of_sixteen(own.fg), bg = nearest_of_sixteen(own.bg);
+        if ((!blank && got.attrs.bold != (fg >= 8)) || got.attrs.reverse != (bg != 0))
+            return ::testing::AssertionFailure() << where << "bold or reverse wrong";
+        return ::testing::AssertionSuccess();
+    }
+    if (!shows_own_colour(got.bg, false, own.bg, false, mode))
+        return ::testing::AssertionFailure() << where << "background wrong";
+    if (!blank && !shows_own_colour(got.fg, got.attrs.bold, own.fg, true, mode))
+        return ::testing::AssertionFailure() << where << "foreground wrong";
+    return ::testing::AssertionSuccess();
+}
+
+// Every cell of the frame: its own colours where it has them, else its
+// attribute's.
+::testing::AssertionResult shows_with_own(const Vt& vt, const Frame& f,
+                                          const pc::CellColourFrame& own, bool phase, bool blink,
+                                          ColorMode mode)
+{
+    for (int row = 0; row < pc::screen_rows; ++row)
+        for (int col = 0; col < pc::screen_cols; ++col) {
+            const auto i = static_cast<std::size_t>(row * pc::screen_cols + col);
+            auto r = own[i].set ? shows_own(vt, col, row, f[i], own[i], phase, blink, mode)
+                                : shows_cell(vt, col, row, f[i], phase, mode, true, !blink);
+            if (!r)
+                return r;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// A picture of art in 24-bit colours: runs of cells with colours of their
+// own (gradients, and a few colours repeated, blank and not), now and then
+// a run of cells in their attribute's colours only, and rows repeated, so
+// that scrolls find them.
+struct OwnPicture {
+    std::vector<Cell> cells;
+    std::vector<pc::CellColours> own;
+
+    Frame frame(int top) const { return window(cells, top); }
+    pc::CellColourFrame colours(int top) const
+    {
+        pc::CellColourFrame f;
+        std::copy_n(own.begin() + top * pc::screen_cols, pc::screen_cells, f.begin());
+        return f;
+    }
+};
+
+OwnPicture own_picture(int lines, std::mt19937& rng)
+{
+    static constexpr pc::byte glyphs[] = {0xB0, 0xB1, 0xDB, 0xDC, 0xDF, 0x20, 0x00, 'a'};
+    static constexpr pc::Rgb few[] = {{0x12, 0x34, 0x56}, {0xFE, 0x80, 0x01}, {0, 0, 0},
+                                      {0xAA, 0x55, 0x00}, {0x08, 0x08, 0x09}, {0xFF, 0xFF, 0xFF}};
+    const auto some = [&]() -> pc::Rgb {
+        if (rng() % 3 == 0)
+            return few[rng() % std::size(few)];
+        return {static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng()),
+                static_cast<pc::byte>(rng())};
+    };
+    OwnPicture p;
+    const auto n = static_cast<std::size_t>(lines * pc::screen_cols);
+    p.cells.resize(n);
+    p.own.resize(n);
+    std::size_t i = 0;
+    while (i < n) {
+        if (i % pc::screen_cols == 0 && i >= pc::screen_cols && rng() % 5 == 0) {
+            // A row again, as art repeats them.
+            std::copy_n(p.cells.begin() + static_cast<std::ptrdiff_t>(i - pc::screen_cols),
+                        pc::screen_cols, p.cells.begin() + static_cast<std::ptrdiff_t>(i));
+            std::copy_n(p.own.begin() + static_cast<std::ptrdiff_t>(i - pc::screen_cols),
+                        pc::screen_cols, p.own.begin() + static_cast<std::ptrdiff_t>(i));
+            i += pc::screen_cols;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(3 + rng() % 10);
+        const Cell c{glyphs[rng() % std::size(glyphs)],
+                     static_cast<pc::byte>(rng() % 128 | (rng() % 12 == 0 ? 0x80 : 0))};
+        const bool own = rng() % 6 != 0;
+        const pc::Rgb fg = some(), bg = some();
+        const bool gradient = rng() % 3 == 0;
+        for (std::size_t j = 0; j < run && i < n; ++j, ++i) {
+            p.cells[i] = c;
+            const auto step = static_cast<pc::byte>(gradient ? 9 * j : 0);
+            p.own[i] = {{fg.r, static_cast<pc::byte>(fg.g + step), fg.b},
+                        {static_cast<pc::byte>(bg.r + step), bg.g, bg.b},
+                        own};
+        }
+    }
+    return p;
+}
+
+// Colours of a cell's own in every mode, drawn in place and scrolled, on
+// terminals with bce and without, blink on and off, in both phases.
+TEST(Render, OwnColoursShowAsNearAsEachModeComes)
+{
+    std::mt19937 rng(26);
+    // The moves climb to line 79; the window needs 25 more.
+    const OwnPicture picture = own_picture(110, rng);
+    const int moves[] = {1, 1, 1, 2, -1, -1, 5, 1, 1, -3, 1, 24, -7, 1, 1};
+    for (ColorMode mode : all_modes) {
+        for (bool bce : {true, false}) {
+            for (bool blink : {true, false}) {
+                SCOPED_TRACE(std::string(color_name(mode)) + (bce ? " bce" : " no bce") +
+                             (blink ? " blink" : " blink off"));
+                Vt vt(80, 25, true, bce);
+                Renderer r(mode, true, {bce, true});
+                r.set_display(blink, pc::pc_palette);
+                int top = 20;
+                for (std::size_t step = 0; step < 2 * std::size(moves); ++step) {
+                    top += moves[step % std::size(moves)];
+                    const Frame f = picture.frame(top);
+                    const pc::CellColourFrame own = picture.colours(top);
+                    const bool phase = step % 4 < 2;
+                    std::string bytes;
+                    r.render(f, &own, phase, bytes);
+                    vt.feed(bytes);
+                    ASSERT_TRUE(shows_with_own(vt, f, own, phase, blink, mode))
+                        << "step " << step << " line " << top;
+                }
+            }
+        }
+    }
+}
+
+// The bytes of one cell in colours of its own, mode by mode, from a blank
+// terminal: the SGR of each is the colour itself or its nearest.
+TEST(Render, OwnColourBytesInEachMode)
+{
+    struct Case {
+        ColorMode mode;
+        std::string sgr;
+    };
+    // 123456 is nearest cube entry 23 and the PC's dark grey (8); F02010 is
+    // cube entry 196 and the PC's red (4).
+    const Case cases[] = {
+        {ColorMode::truecolor, "\x1b[38;2;18;52;86;48;2;240;32;16mX"},
+        {ColorMode::c256, "\x1b[38;5;23;48;5;196mX"},
+        {ColorMode::c16, "\x1b[90;41mX"},
+        {ColorMode::c8, "\x1b[30;41;1mX"},
+        {ColorMode::none, "\x1b[1;7mX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(color_name(c.mode));
+        Frame f;
+        f.fill({' ', 0x00});
+        f[0] = {'X', 0x07};
+        pc::CellColourFrame own{};
+        own[0] = {{0x12, 0x34, 0x56}, {0xF0, 0x20, 0x10}, true};
+        Renderer r(c.mode, true, {false, true});
+        std::string first;
+        r.render(f, &own, true, first);
+        EXPECT_NE(first.find(c.sgr), std::string::npos) << "in " << testing::PrintToString(first);
+        // Its own colours changed: the cell is drawn again; back as they
+        // were, again.
+        own[0].bg = {0xF0, 0x20, 0x11};
+        std::string again;
+        r.render(f, &own, true, again);
+        EXPECT_EQ(again.empty(), c.mode != ColorMode::truecolor)
+            << "a colour the mode cannot tell apart sends nothing";
+    }
+}
+
+// A blinking cell in colours of its own: in the hidden phase only its own
+// background shows; with blink off bit 7 changes nothing of its colours.
+TEST(Render, OwnColoursInABlinkingCell)
+{
+    Frame f;
+    f.fill({' ', 0x07});
+    f[0] = {'A', 0x8F};
+    f[1] = {0xDB, 0xF4};
+    f[2] = {'B', 0x0F};
+    pc::CellColourFrame own{};
+    own[0] = {{0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}, true};
+    own[1] = {{0xC0, 0xB0, 0xA0}, {0x90, 0x80, 0x70}, true};
+    own[2] = {{0xC0, 0xB0, 0xA0}, {0x90, 0x80, 0x70}, true};
+    for (ColorMode mode : all_modes) {
+        for (bool blink : {true, false}) {
+            SCOPED_TRACE(std::string(color_name(mode)) + (blink ? " blink" : " blink off"));
+            Vt vt(80, 25);
+            Renderer r(mode, true);
+            r.set_display(blink, pc::pc_palette);
+            for (bool phase : {true, false, true, false}) {
+                std::string bytes;
+                r.render(f, &own, phase, bytes);
+                vt.feed(bytes);
+                ASSERT_TRUE(shows_with_own(vt, f, own, phase, blink, mode));
+            }
+            // Blink off: no phase changes anything.
+            if (!blink) {
+                std::string bytes;
+                r.render(f, &own, true, bytes);
+                EXPECT_EQ(bytes, "");
+            }
+        }
+    }
+}
+
+// Blanks in colours of their own compare by their background, as any blank.
+TEST(Render, OwnColouredBlanksCompareByBackground)
+{
+    Frame f;
+    f.fill({' ', 0x07});
+    pc::CellColourFrame own{};
+    for (auto& c : own)
+        c = {{0x11, 0x22, 0x33}, {0x44, 0x55, 0x66}, true};
+    Renderer r(ColorMode::truecolor, true);
+    std::string bytes;
+    r.render(f, &own, true, bytes);
+    for (auto& c : own)
+        c.fg = {0x99, 0x88, 0x77};
+    f[5] = {0x00, 0x1E};
+    bytes.clear();
+    r.render(f, &own, true, bytes);
+    EXPECT_EQ(bytes, "");
+}
+
+// Frames without colours of their own send what they always did: no plane
+// at all and a plane with no cell set give the same bytes, and in the modes
+// that show the PC's sixteen at best, a cell whose own colours are its
+// attribute's own PC colours is that cell.
+TEST(Render, OwnColoursThatAreNoneOrThePalettesSendTheSameBytes)
+{
+    std::mt19937 rng(22);
+    // The moves climb to line 91; the window needs 25 more.
+    const std::vector<Cell> picture = art_picture(120, rng);
+    const int moves[] = {1, 1, 2, -1, 1, 5, -3, 1, 24, -7, 1};
+    for (ColorMode mode : all_modes) {
+        for (bool bce : {true, false}) {
+            SCOPED_TRACE(std::string(color_name(mode)) + (bce ? " bce" : " no bce"));
+            Renderer plain(mode, true, {bce, true}), unset(mode, true, {bce, true}),
+                same(mode, true, {bce, true});
+            const bool sixteen_at_best =
+                mode == ColorMode::c16 || mode == ColorMode::c8 || mode == ColorMode::none;
+            int top = 10;
+            for (std::size_t step = 0; step < 3 * std::size(moves); ++step) {
+                top += moves[step % std::size(moves)];
+                const Frame f = window(picture, top);
+                const bool phase = step % 3 != 0;
+                pc::CellColourFrame none{}, palettes{};
+                for (std::size_t i = 0; i < f.size(); ++i)
+                    palettes[i] = {pc::pc_palette[f[i].attr & 0x0F],
+                                   pc::pc_palette[(f[i].attr >> 4) & 0x07], true};
+                std::string a, b, c;
+                plain.render(f, phase, a);
+                unset.render(f, &none, phase, b);
+                same.render(f, &palettes, phase, c);
+                ASSERT_EQ(a, b) << "step " << step;
+                if (sixteen_at_best) {
+                    ASSERT_EQ(a, c) << "step " << step;
+                }
+            }
+        }
+    }
+}
+
+// A picture in colours of its own scrolls as any other: a scroll by a row
+// sends about what the new row needs.
+TEST(Render, OwnColouredPictureScrolls)
+{
+    std::mt19937 rng(7);
+    const OwnPicture picture = own_picture(40, rng);
+    for (ColorMode mode : {ColorMode::truecolor, ColorMode::c256}) {
+        SCOPED_TRACE(color_name(mode));
+        Renderer r(mode, true, {true, true});
+        std::string first, scrolled;
+        const pc::CellColourFrame before = picture.colours(5), after = picture.colours(6);
+        r.render(picture.frame(5), &before, true, first);
+        r.render(picture.frame(6), &after, true, scrolled);
+        EXPECT_NE(scrolled.find("\x1b"
+                                "D"),
+                  std::string::npos);
+        EXPECT_LT(scrolled.size() * 10, first.size());
+    }
+}
+
 TEST(Render, OriginInALargerTerminal)
 {
     std::mt19937 rng(5);
