@@ -45,7 +45,7 @@ std::size_t in_place_at_least(const Looks& want, const Looks& shown, std::size_t
         const Look* s = row_of(shown, r);
         int m = 0;
         for (int c = 0; c < cols; ++c)
-            m += (w[c] != s[c]) & !w[c].is_blank();
+            m += static_cast<int>(w[c] != s[c]) & static_cast<int>(!w[c].is_blank());
         n += static_cast<std::size_t>(m);
     }
     return n;
