@@ -1,17 +1,17 @@
 #!/usr/bin/env python3
 """What a scrolled frame of pakshow costs, weighed against the least it could.
 
-Runs pakshow in a pseudo-terminal, opens one catalogue entry (DESCENT.ANS by
-default) and, once its first paint is out, records every frame the display
-sends for `seconds`: the process's CPU time over that span (from the
-scheduler, in nanoseconds), the frames, their bytes and the time between
-them. Then runs frame_floor, which sends the very same frames with one write
-and one sleep each and does nothing else, in the same kind of terminal, and
-weighs it the same way, over the same span. With --strace, a third run counts pakshow's system
-calls over the scroll (strace -c -f), per frame.
+Runs pakshow in a pseudo-terminal, opens a catalogue entry (each NAME in
+turn; DESCENT.ANS by default) and, once its first paint is out, records every
+frame the display sends for `seconds`: the process's CPU time over that span
+(from the scheduler, in nanoseconds), the frames, their bytes and the time
+between them. Then runs frame_floor, which sends the very same frames with one
+write and one sleep each and does nothing else, in the same kind of terminal,
+and weighs it the same way, over the same span. With --strace, a third run
+counts pakshow's system calls over the scroll (strace -c -f), per frame.
 
     frame_cost.py [--pakshow PATH] [--floor PATH] [--seconds S] [--strace]
-                  [--runs N] [NAME]
+                  [--runs N] [NAME...]
 
 Each run has both programs going at once, so that both meet the same load
 from the rest of the machine; CPU per frame is the median over --runs runs.
@@ -129,20 +129,8 @@ def strace_run(a, env, index):
         os.unlink(out.name)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--pakshow", default=os.path.join(SOURCE, "build", "dev", "viewer", "pakshow"))
-    ap.add_argument("--floor", default=os.path.join(SOURCE, "build", "dev", "tests", "bench", "frame_floor"))
-    ap.add_argument("--pack", default=os.path.join(SOURCE, "pack"))
-    ap.add_argument("--seconds", type=float, default=5.0)
-    ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--strace", action="store_true")
-    ap.add_argument("name", nargs="?", default="DESCENT.ANS")
-    a = ap.parse_args()
-    env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "TMUX")}
-    env["TERM"] = "xterm-256color"
-    env.setdefault("LANG", "C.UTF-8")
-    index = pty_frames.catalogue_names(a.pack).index(a.name)
+def weigh(a, env, name):
+    index = pty_frames.catalogue_names(a.pack).index(name)
 
     # The frames the floor replays: a whole scroll, twice as long as a run.
     saved = a.seconds
@@ -163,7 +151,7 @@ def main():
     finally:
         os.unlink(path)
     mean_bytes = sum(len(d) for _, d in record) / len(record)
-    print(f"{a.name}: {len(record)} frames recorded, {mean_bytes:.1f} bytes/frame, "
+    print(f"{name}: {len(record)} frames recorded, {mean_bytes:.1f} bytes/frame, "
           f"median gap {statistics.median(gaps):.1f} ms")
     o, fl = statistics.median(ours), statistics.median(floors)
     ratio = statistics.median(x / y for x, y in zip(ours, floors))
@@ -174,6 +162,24 @@ def main():
         calls, n = strace_run(a, env, index)
         per = ", ".join(f"{k} {v / n:.2f}" for k, v in sorted(calls.items(), key=lambda kv: -kv[1]))
         print(f"system calls per frame ({n} frames): {per}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--pakshow", default=os.path.join(SOURCE, "build", "dev", "viewer", "pakshow"))
+    ap.add_argument("--floor", default=os.path.join(SOURCE, "build", "dev", "tests", "bench", "frame_floor"))
+    ap.add_argument("--pack", default=os.path.join(SOURCE, "pack"))
+    ap.add_argument("--seconds", type=float, default=5.0)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--strace", action="store_true")
+    ap.add_argument("names", nargs="*", default=["DESCENT.ANS"], metavar="NAME")
+    a = ap.parse_args()
+    env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "TMUX")}
+    env["TERM"] = "xterm-256color"
+    env.setdefault("LANG", "C.UTF-8")
+    for name in a.names:
+        weigh(a, env, name)
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":
