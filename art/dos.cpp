@@ -4,20 +4,26 @@
 
 namespace art {
 
-DosPicture read_dos_screen(std::string_view bytes, std::string_view, bool whole_screen)
+int scrolled_lines(int maxy)
 {
+    return maxy <= viewer::page_rows ? viewer::page_rows
+           : maxy < viewer::lines    ? maxy + 1
+                                     : viewer::lines;
+}
+
+DosPicture read_dos_screen(std::string_view bytes, std::string_view, const DosReading& how)
+{
+    if (how.fresh_cursor) {
+        SAVEX = 0;
+        SAVEY = 0;
+    }
     viewer::load_new(services::open_memory(bytes.data(), bytes.size()));
     DosPicture out;
     out.maxy = MAXY;
     Picture& p = out.picture;
     p.format = Format::dos;
     p.width = viewer::columns;
-    // The display shows a whole screen however little the file holds, and
-    // scrolls only once MAXY is past line 25.
-    p.height = whole_screen                ? viewer::lines
-               : MAXY <= viewer::page_rows ? viewer::page_rows
-               : MAXY < viewer::lines      ? MAXY + 1
-                                           : viewer::lines;
+    p.height = how.whole_screen ? viewer::lines : scrolled_lines(MAXY);
     p.cells.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {

@@ -5,6 +5,8 @@
 #include "pc/inspect.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -131,6 +133,13 @@ Frame visible_frame()
     // The byte offset is 16 bits, so a start near the end of the buffer wraps
     // to its beginning, as the CRT controller's address counter did.
     std::uint16_t ofs = static_cast<std::uint16_t>(machine.start * 2u);
+    // A cell is laid out as video memory holds it; a screen that does not
+    // wrap is one copy, as it is in every frame of the program.
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+    if (ofs + sizeof f <= video_memory.size()) {
+        std::memcpy(f.data(), video_memory.data() + ofs, sizeof f);
+        return f;
+    }
     for (Cell& c : f) {
         c.ch = video_memory[ofs];
         c.attr = video_memory[static_cast<std::uint16_t>(ofs + 1)];

@@ -20,6 +20,8 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -391,6 +393,24 @@ int columns_of(std::string_view ch)
 
 // ---- the backend -----------------------------------------------------------
 
+// Asked of every frame: the cells eight bytes at a time, all their bits
+// together, and then only the attributes' blink bits looked at.
+bool any_blink_bit(const Frame& frame)
+{
+    constexpr Cell blinking{0, 0x80};
+    constexpr auto mask =
+        std::bit_cast<std::uint64_t>(std::array<Cell, 4>{blinking, blinking, blinking, blinking});
+    static_assert(sizeof frame % sizeof mask == 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(frame.data());
+    std::uint64_t bits = 0;
+    for (std::size_t at = 0; at < sizeof frame; at += sizeof bits) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + at, sizeof w);
+        bits |= w;
+    }
+    return (bits & mask) != 0;
+}
+
 using Clock = std::chrono::steady_clock;
 
 class TerminalBackend final : public Backend {
@@ -417,9 +437,7 @@ public:
         has_own_ = own != nullptr;
         have_frame_ = true;
         renderer_.set_display(pc::blink_enabled(), pc::palette());
-        blinks_ = pc::blink_enabled() && std::any_of(frame.begin(), frame.end(), [](const Cell& c) {
-                      return (c.attr & 0x80) != 0;
-                  });
+        blinks_ = pc::blink_enabled() && any_blink_bit(frame);
         take_signals();
         draw();
     }

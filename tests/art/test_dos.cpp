@@ -67,7 +67,8 @@ TEST(ArtDos, EveryFileOfThePacksAndFixturesAsTheProgramLoadsIt)
         std::ifstream in(path, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-        const art::DosPicture whole = art::read_dos_screen(bytes, path.filename().string(), true);
+        const art::DosPicture whole =
+            art::read_dos_screen(bytes, path.filename().string(), {.whole_screen = true});
         EXPECT_EQ(whole.maxy, want.maxy);
         ASSERT_EQ(whole.picture.width, 80);
         ASSERT_EQ(whole.picture.height, 250);
@@ -90,6 +91,50 @@ TEST(ArtDos, EveryFileOfThePacksAndFixturesAsTheProgramLoadsIt)
         for (int y = 0; y < shown.height; ++y)
             EXPECT_EQ(shown.at(79, y), whole.picture.at(79, y));
     }
+}
+
+std::string fixture(const char* name)
+{
+    std::ifstream in(fs::path(FIXTURES) / "pakcat" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ArtDos, TwoPicturesHeldAtOnceEachStayTheirOwn)
+{
+    const art::DosReading alone{.whole_screen = true, .fresh_cursor = true};
+    const art::DosPicture colours =
+        art::read_dos_screen(fixture("COLORS.ANS"), "COLORS.ANS", alone);
+    const art::DosPicture wrap = art::read_dos_screen(fixture("WRAP.ANS"), "WRAP.ANS", alone);
+    ASSERT_NE(colours.picture.cells, wrap.picture.cells);
+    // Read after the other, each is still what the program loads for its file.
+    for (const auto& [held, name] : {std::pair{&colours, "COLORS.ANS"}, {&wrap, "WRAP.ANS"}}) {
+        SCOPED_TRACE(name);
+        SAVEX = SAVEY = 0;
+        const Screen want = as_the_program_loads(fs::path(FIXTURES) / "pakcat" / name);
+        EXPECT_EQ(held->maxy, want.maxy);
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const Word& w = want.cells[static_cast<std::size_t>(y * 80 + x)];
+                ASSERT_EQ(held->picture.at(x, y), (art::Cell{w.ch, w.col})) << x << "," << y;
+            }
+    }
+}
+
+TEST(ArtDos, SavedCursorCarriesOverUnlessAReadStartsAfresh)
+{
+    const std::string save = fixture("SAVE.ANS"), restore = fixture("RESTORE.ANS");
+    // SAVE.ANS saves the cursor at column 10 of line 5; RESTORE.ANS writes R,
+    // restores the cursor and writes U.
+    art::read_dos_screen(save, "SAVE.ANS", {.fresh_cursor = true});
+    const art::Picture carried = art::read_dos(restore, "RESTORE.ANS");
+    EXPECT_EQ(carried.at(0, 0).ch, 'R');
+    EXPECT_EQ(carried.at(9, 4).ch, 'U');
+
+    art::read_dos_screen(save, "SAVE.ANS");
+    const art::Picture fresh =
+        art::read_dos_screen(restore, "RESTORE.ANS", {.fresh_cursor = true}).picture;
+    EXPECT_EQ(fresh.at(0, 0).ch, 'U');
+    EXPECT_NE(fresh.at(9, 4).ch, 'U');
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// pakcat over the demo pack's 27 pieces: each file loaded through the viewer's
-// loader and written out as pakcat writes it, into a string. items_per_second
+// pakcat --dos over the demo pack's 27 pieces: each file read through the
+// viewer's loader and written out as pakcat writes it, into a string. items_per_second
 // is files per second. PAKSHOW_PACK names another pack folder.
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/bench/bench_pack.h"
-#include "tools/pakcat/pakcat.h"
+#include "tools/pakcat/artcat.h"
 
 namespace {
 
@@ -30,20 +30,25 @@ void BM_pakcat_pack(benchmark::State& state)
         state.SkipWithError("the pack's CATALOG.TXT does not name 27 pieces");
         return;
     }
+    pakcat::Reading dos;
+    dos.dos = true;
+    pakcat::Read read;
     std::string out;
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const std::string& name : names) {
-            if (!pakcat::load_file(name.c_str())) {
-                state.SkipWithError(("cannot open " + name).c_str());
+            if (const std::string why = pakcat::read_file(dos, name.c_str(), read); !why.empty()) {
+                state.SkipWithError((name + ": " + why).c_str());
                 return;
             }
             out.clear();
             switch (output) {
-            case truecolor: pakcat::print_picture(out, pc::term::ColorMode::truecolor, true); break;
-            case c256: pakcat::print_picture(out, pc::term::ColorMode::c256, true); break;
-            case glyphs: pakcat::print_picture(out, pc::term::ColorMode::none, true); break;
-            case cells: pakcat::dump_cells(out); break;
+            case truecolor:
+                pakcat::print_read(read, pc::term::ColorMode::truecolor, true, out);
+                break;
+            case c256: pakcat::print_read(read, pc::term::ColorMode::c256, true, out); break;
+            case glyphs: pakcat::print_read(read, pc::term::ColorMode::none, true, out); break;
+            case cells: pakcat::dump_cells(read, out); break;
             }
             bytes += out.size();
             benchmark::DoNotOptimize(out.data());

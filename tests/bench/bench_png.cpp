@@ -1,4 +1,4 @@
-// pakcat --png on the demo pack's tallest piece: the loaded picture drawn
+// pakcat --dos --png on the demo pack's tallest piece: the loaded picture drawn
 // with the VGA glyphs and written as a PNG file. The time is CPU time per
 // picture; items_per_second counts cells; png_bytes is the file's size.
 // PAKSHOW_PACK names another pack folder.
@@ -12,21 +12,30 @@
 #include <vector>
 
 #include "tests/bench/bench_pack.h"
-#include "tools/pakcat/pakcat.h"
-#include "tools/pakcat/picture.h"
+#include "tools/pakcat/artcat.h"
 
 namespace {
 
+pakcat::Reading dos_reading()
+{
+    pakcat::Reading how;
+    how.dos = true;
+    return how;
+}
+
 // The piece with the most lines to draw: the highest MAXY.
-std::string tallest_piece()
+std::string tallest_piece(pakcat::Read& tallest)
 {
     std::string best;
     int best_lines = -1;
     for (const std::string& entry : bench::pack_names()) {
         const std::string name = (bench::pack_folder() / entry).string();
-        if (pakcat::load_file(name.c_str()) && pakcat::picture_lines(false) > best_lines) {
+        pakcat::Read r;
+        if (pakcat::read_file(dos_reading(), name.c_str(), r).empty() &&
+            pakcat::picture_lines(r.maxy, false) > best_lines) {
+            best_lines = pakcat::picture_lines(r.maxy, false);
             best = name;
-            best_lines = pakcat::picture_lines(false);
+            tallest = std::move(r);
         }
     }
     return best;
@@ -34,8 +43,9 @@ std::string tallest_piece()
 
 void BM_png_tallest(benchmark::State& state)
 {
-    const std::string name = tallest_piece();
-    if (name.empty() || !pakcat::load_file(name.c_str())) {
+    pakcat::Read read;
+    const std::string name = tallest_piece(read);
+    if (name.empty()) {
         state.SkipWithError("no piece of the pack can be opened");
         return;
     }
@@ -45,7 +55,7 @@ void BM_png_tallest(benchmark::State& state)
                              ("bench_png." + std::to_string(::getpid()) + ".png"))
                                 .string();
     for (auto _ : state) {
-        const std::string why = pakcat::write_screen_png(out, style, false);
+        const std::string why = pakcat::write_read_png(out, read, style, false);
         if (!why.empty()) {
             state.SkipWithError((out + ": " + why).c_str());
             break;
@@ -54,7 +64,7 @@ void BM_png_tallest(benchmark::State& state)
     struct stat st {};
     ::stat(out.c_str(), &st);
     std::filesystem::remove(out);
-    const int lines = pakcat::picture_lines(false);
+    const int lines = pakcat::picture_lines(read.maxy, false);
     state.SetLabel(std::filesystem::path(name).filename().string() + ", " + std::to_string(lines) +
                    " lines");
     state.SetItemsProcessed(state.iterations() * lines * viewer::columns);
@@ -73,13 +83,14 @@ void BM_png_pack(benchmark::State& state)
                              ("bench_png_pack." + std::to_string(::getpid()) + ".png"))
                                 .string();
     const pakcat::PictureStyle style;
+    pakcat::Read read;
     double bytes = 0;
     for (auto _ : state) {
         bytes = 0;
         for (const std::string& name : names) {
-            if (!pakcat::load_file(name.c_str()))
+            if (!pakcat::read_file(dos_reading(), name.c_str(), read).empty())
                 continue;
-            const std::string why = pakcat::write_screen_png(out, style, false);
+            const std::string why = pakcat::write_read_png(out, read, style, false);
             if (!why.empty()) {
                 state.SkipWithError((out + ": " + why).c_str());
                 return;

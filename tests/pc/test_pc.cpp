@@ -32,6 +32,8 @@ TEST(Video, DisplayStartChoosesTheVisibleCellsAndWrapsAtTheEndOfTheBuffer)
     const Case cases[] = {
         {0,     0,     1999},
         {256,   256,   2255},
+        {30768, 30768, 32767},  // the last screen that ends at the buffer's end
+        {30769, 30769, 0},      // one cell further: the last cell shown is the first
         {32767, 32767, 1998},   // the last cell, then round to the first
         {65535, 32767, 1998},   // a start past the buffer addresses it modulo 64 KiB
     };

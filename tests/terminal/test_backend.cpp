@@ -464,6 +464,33 @@ TEST(TerminalBackend, BlinkBitAndPaletteOfThePc)
     child.finish();
 }
 
+// A blinking cell blinks wherever it stands, the only one on the screen:
+// hidden to its background in one phase and lit in the other.
+TEST(TerminalBackend, ABlinkingCellAnywhereBlinks)
+{
+    for (const int cell : {0, 1, 1000, 1999}) {
+        SCOPED_TRACE(cell);
+        PtyChild child(80, 25, [cell] {
+            take_terminal();
+            pc::video(static_cast<std::uint16_t>(cell * 2)) = 'Z';
+            pc::video(static_cast<std::uint16_t>(cell * 2 + 1)) = 0x8F;
+            while (pc::read_key() != pc::keys::Esc) {}
+            return std::string();
+        });
+        const int x = cell % 80, y = cell / 80;
+        const auto shows = [&](char ch) {
+            return [&child, x, y, ch] {
+                return child.screen.row(y).substr(x, 1) == std::string(1, ch);
+            };
+        };
+        EXPECT_TRUE(child.pump_until(shows('Z'), 4 * pc::blink_phase_ms));
+        EXPECT_TRUE(child.pump_until(shows(' '), 4 * pc::blink_phase_ms));
+        EXPECT_TRUE(child.pump_until(shows('Z'), 4 * pc::blink_phase_ms));
+        child.type("\x1b");
+        child.finish();
+    }
+}
+
 // A missing file's notice stands on the terminal's last row, leaves video
 // memory as it was, and the key that takes it away reaches the program.
 TEST(TerminalBackend, NoticeOverTheLastRowUntilAKey)

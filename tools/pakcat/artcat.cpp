@@ -1,67 +1,19 @@
 #include "tools/pakcat/artcat.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "art/dos.h"
 #include "art/paint.h"
-#include "fdread/fdread.h"
 #include "pc/terminal/render.h"
 #include "printable/printable.h"
-#include "services/services.h"
-#include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/png.h"
 
 namespace pakcat {
-
-// ---- reading -----------------------------------------------------------------
-
-bool read_input(const char* name, bool from_stdin, std::uint64_t max, std::string& bytes,
-                std::string& why)
-{
-    bytes.clear();
-    // A member of an archive among the FILEs is found first, as fopen finds
-    // it.
-    if (!from_stdin) {
-        if (const auto member = services::find_member(name)) {
-            std::uint64_t data = 0;
-            std::size_t take = 0;
-            while (take < member->size() && data <= max)
-                data += (*member)[take++] != '\r';
-            bytes.assign(member->substr(0, take));
-            return true;
-        }
-    }
-    const int fd = from_stdin ? STDIN_FILENO : services::open_bytes(name);
-    if (fd < 0) {
-        why = services::open_failure(name);
-        return false;
-    }
-    std::uint64_t data = 0;  // bytes read that are not CRs
-    const bool ok = fdread::read_pieces(
-        fd,
-        [&](std::string_view piece) {
-            std::size_t take = piece.size();
-            for (std::size_t i = 0; i < take; ++i) {
-                if (piece[i] != '\r' && ++data > max) {
-                    take = i + 1;
-                    break;
-                }
-            }
-            bytes.append(piece.substr(0, take));
-            return data <= max;
-        },
-        why);
-    if (!from_stdin)
-        ::close(fd);
-    return ok;
-}
 
 // ---- cells ---------------------------------------------------------------------
 
@@ -147,15 +99,22 @@ std::string sgr_rgb(pc::Rgb fg, pc::Rgb bg, pc::term::ColorMode mode)
     return s;
 }
 
-}  // namespace
-
-void print_art(const art::Picture& p, pc::term::ColorMode mode, bool utf8, std::string& out)
+// The picture's first `lines` lines for a terminal. In colour every line
+// carries all its cells, because the picture's black is its own and not the
+// terminal's background, and ends with the attributes reset, so that a
+// newline at the bottom of the screen does not fill the next line with the
+// last cell's background. Without colour, blanks at the end of a line carry
+// nothing and are left off.
+void print_lines(const art::Picture& p, int lines, pc::term::ColorMode mode, bool utf8,
+                 std::string& out)
 {
     using pc::term::ColorMode;
     const bool colour = mode != ColorMode::none;
     const bool own_colours = mode == ColorMode::truecolor || mode == ColorMode::c256;
+    // Making a sequence costs far more than copying one, and a picture uses
+    // few attributes many times over.
     std::array<std::string, 256> sgr;
-    for (int y = 0; y < p.height; ++y) {
+    for (int y = 0; y < lines; ++y) {
         char ascii = ' ';
         auto glyph = [&](int x) {
             const art::byte ch = p.at(x, y).ch;
@@ -195,6 +154,13 @@ void print_art(const art::Picture& p, pc::term::ColorMode mode, bool utf8, std::
             out += "\x1b[0m";
         out += '\n';
     }
+}
+
+}  // namespace
+
+void print_art(const art::Picture& p, pc::term::ColorMode mode, bool utf8, std::string& out)
+{
+    print_lines(p, p.height, mode, utf8, out);
 }
 
 namespace {
@@ -292,7 +258,7 @@ Read read_bytes(std::string_view bytes, const char* name, const Reading& how)
     Read r;
     r.empty = bytes.empty();
     if (how.dos) {
-        art::DosPicture d = art::read_dos_screen(bytes, name, true);
+        art::DosPicture d = art::read_dos_screen(bytes, name, {.whole_screen = true});
         r.picture = std::move(d.picture);
         r.maxy = d.maxy;
     } else {
@@ -313,33 +279,47 @@ std::string read_file(const Reading& how, const char* name, Read& r)
 
 namespace {
 
-Word word_at(const art::Picture& p, int line, int column)
+// "MAXY n", then every line of the virtual screen, also those past MAXY: 80
+// cells each as attribute and character in upper-case hex, the order of a
+// Word.
+void dump_dos_cells(const art::Picture& screen, int maxy, std::string& out)
 {
-    const art::Cell& c = p.at(column, line);
-    return Word{c.attr, c.ch};
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += "MAXY ";
+    out += std::to_string(maxy);
+    out += '\n';
+    for (int line = 0; line < screen.height; ++line) {
+        for (int column = 0; column < screen.width; ++column) {
+            const art::Cell& c = screen.at(column, line);
+            const char digits[4] = {hex[c.attr >> 4], hex[c.attr & 15], hex[c.ch >> 4],
+                                    hex[c.ch & 15]};
+            out.append(digits, 4);
+        }
+        out += '\n';
+    }
 }
 
 }  // namespace
 
+int picture_lines(int maxy, bool first_screen_only)
+{
+    return first_screen_only ? viewer::page_rows : art::scrolled_lines(maxy);
+}
+
 void dump_cells(const Read& r, std::string& out)
 {
-    if (r.maxy < 0) {
+    if (r.maxy < 0)
         dump_art_cells(r.picture, out);
-        return;
-    }
-    dump_cells_of(
-        r.maxy, [&](int line, int column) { return word_at(r.picture, line, column); }, out);
+    else
+        dump_dos_cells(r.picture, r.maxy, out);
 }
 
 void print_read(const Read& r, pc::term::ColorMode mode, bool utf8, std::string& out)
 {
-    if (r.maxy < 0) {
+    if (r.maxy < 0)
         print_art(r.picture, mode, utf8, out);
-        return;
-    }
-    print_picture_of(
-        r.maxy, [&](int line, int column) { return word_at(r.picture, line, column); }, out, mode,
-        utf8);
+    else  // lines 0 to MAXY, the part of the virtual screen the viewer scrolls through
+        print_lines(r.picture, std::clamp(r.maxy + 1, 0, r.picture.height), mode, utf8, out);
 }
 
 std::string write_read_png(const std::string& path, const Read& r, const PictureStyle& style,
@@ -348,7 +328,7 @@ std::string write_read_png(const std::string& path, const Read& r, const Picture
     if (r.maxy < 0)
         return write_art_png(path, r.picture, style, first_screen_only);
     CellPainter painter(style, viewer::columns, picture_lines(r.maxy, first_screen_only),
-                        [&](int line, int column) { return word_at(r.picture, line, column); });
+                        cells_of(r.picture));
     PngFormat format;
     format.width = painter.width();
     format.height = painter.height();

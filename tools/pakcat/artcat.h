@@ -11,18 +11,10 @@
 #include "pc/backend.h"
 #include "pc/terminal/modes.h"
 #include "tools/pakcat/info.h"
+#include "tools/pakcat/input.h"
 #include "tools/pakcat/picture.h"
 
 namespace pakcat {
-
-// A FILE's bytes, found as the program's fopen finds it ("-" with from_stdin:
-// standard input, whatever it is). At most `max` bytes of data are wanted,
-// counted as the loader's text mode counts them (without CRs), so that the
-// pack's loader sees in them all it would see in the file; one more byte is
-// kept where there is more, so that the reader knows. False, with why, when
-// the FILE cannot be read.
-bool read_input(const char* name, bool from_stdin, std::uint64_t max, std::string& bytes,
-                std::string& why);
 
 // "CELLS width height" (and " ice" for bit 7 as a bright background, " rgb"
 // when cells name their own colours), then each line of the picture: every
@@ -69,6 +61,10 @@ struct Read {
     // No byte at all: nothing to print (pakcat </dev/null).
     bool empty = false;
 };
+
+// The lines of a picture of the pack's loader that --png shows: all those
+// the display shows over a whole scroll, or the first screen alone.
+int picture_lines(int maxy, bool first_screen_only);
 
 // Bytes already in hand read either way (a whole file, or what has arrived
 // of it so far).

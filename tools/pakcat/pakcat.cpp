@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "art/dos.h"
 #include "art/picture.h"
 #include "cmdline/cmdline.h"
 #include "glyphs/font.h"
@@ -27,7 +26,6 @@
 #include "tools/pakcat/info.h"
 #include "tools/pakcat/outputs.h"
 #include "tools/pakcat/packsheet.h"
-#include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/picture.h"
 #include "viewer/PAKSHOW.h"
 

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "tools/pakcat/outputs.h"
-#include "tools/pakcat/pakcat.h"
 #include "tools/pakcat/png.h"
 
 namespace pakcat {
@@ -15,7 +14,6 @@ CellPainter::CellPainter(const PictureStyle& style, int columns, int lines, Cell
     : font_(glyphs::font(style.font)),
       style_(style),
       columns_(columns),
-      lines_(lines),
       width_(columns * font_.width * style.scale),
       height_(lines * glyphs::glyph_height * style.scale),
       cells_(std::move(cells)),
@@ -72,31 +70,12 @@ const std::uint8_t* CellPainter::row(int y)
     return scaled_.data();
 }
 
-int picture_lines(int maxy, bool first_screen_only)
+CellSource cells_of(const art::Picture& p)
 {
-    if (first_screen_only || maxy <= 25)
-        return viewer::page_rows;
-    return maxy < viewer::lines ? maxy + 1 : viewer::lines;
-}
-
-int picture_lines(bool first_screen_only) { return picture_lines(MAXY, first_screen_only); }
-
-Word screen_cell(int line, int x) { return cell_at(line, x); }
-
-std::string write_screen_png(const std::string& path, const PictureStyle& style,
-                             bool first_screen_only)
-{
-    return write_cells_png(path, style, picture_lines(first_screen_only), screen_cell);
-}
-
-std::string write_cells_png(const std::string& path, const PictureStyle& style, int lines,
-                            const CellSource& cells)
-{
-    CellPainter painter(style, viewer::columns, lines, cells);
-    PngFormat format;
-    format.width = painter.width();
-    format.height = painter.height();
-    return write_png(path, format, [&](int y) { return painter.row(y); });
+    return [&p](int line, int x) {
+        const art::Cell& c = p.at(x, line);
+        return Word{c.attr, c.ch};
+    };
 }
 
 bool names_folder(const std::string& out)

@@ -1,5 +1,6 @@
-// The virtual screen as a VGA text screen draws it, in pixels: every cell its
-// glyph from the VGA font in the PC's colours. pakcat's --png and
+// Cells of the PC's text screen (a picture of the pack's loader, the menu
+// as drawn) as a VGA text screen shows them, in pixels: every cell its glyph
+// from the VGA font in the PC's colours. pakcat's --dos --png and
 // --png-screen, and the pack's contact sheet, are made from this.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "art/picture.h"
 #include "glyphs/font.h"
 #include "viewer/PAKSHOW.h"
 
@@ -43,7 +45,7 @@ private:
 
     const glyphs::GlyphFont& font_;
     PictureStyle style_;
-    int columns_, lines_, width_, height_;
+    int columns_, width_, height_;
     CellSource cells_;
     int painted_ = -1;
     std::vector<std::uint8_t> band_;    // 16 rows of the line's dots, unscaled
@@ -51,21 +53,9 @@ private:
     int scaled_row_ = -1;
 };
 
-// The lines of the picture in SCREEN that pakcat's --png shows: all the lines
-// the display shows over a whole scroll (lines 0-24 while MAXY is 25 or less,
-// 0 to MAXY beyond), or the first screen alone.
-int picture_lines(bool first_screen_only);
-int picture_lines(int maxy, bool first_screen_only);
-
-// The cells of SCREEN as loaded, for a CellPainter.
-Word screen_cell(int line, int x);
-
-// Writes SCREEN's picture to path. Empty on success, else why not.
-std::string write_screen_png(const std::string& path, const PictureStyle& style,
-                             bool first_screen_only);
-// The same of 80 cells by `lines` from cells.
-std::string write_cells_png(const std::string& path, const PictureStyle& style, int lines,
-                            const CellSource& cells);
+// The cells of a picture of the pack's loader (80 columns), for a
+// CellPainter; the picture is held, not copied.
+CellSource cells_of(const art::Picture& p);
 
 // pakcat's --png/--png-screen=OUT over all its FILEs: each loaded and written,
 // a FILE that cannot be read or an OUT that cannot be written named through

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "art/picture.h"
 #include "glyphs/font.h"
 #include "pc/backend.h"
 
@@ -22,19 +23,24 @@ struct Sheet {
     std::uint8_t* at(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
 };
 
-enum class Piece { shown, missing, unreadable };
+// A piece of the pack as its tile shows it: its picture, or why there is
+// none.
+struct Piece {
+    enum class State { shown, missing, unreadable };
+    State state = State::shown;
+    art::Picture picture;  // the pack's loader's, when shown
+};
 
 // The menu as it first shows: run (the program's own main, or a made
 // list's menu) on the headless PC with an Esc waiting, so that it paints
 // the menu, fills in the list and ends at its first key.
 pc::Frame first_menu(const std::function<void()>& run);
 
-// The piece at path loaded as VIEW loads it, from a start of its own: the
+// The piece at path read as VIEW loads it, from a start of its own: the
 // cursor saved by an earlier piece would otherwise follow into the next.
 Piece load_piece(const std::string& path);
 
-// The sheet of the menu and the pieces labelled, load(i) putting piece i on
-// the virtual screen.
+// The sheet of the menu and the pieces labelled, load(i) giving piece i.
 Sheet make_sheet(const pc::Frame& menu, const std::vector<std::string>& labels,
                  const std::function<Piece(std::size_t)>& load, int reduce, glyphs::Font font);
 

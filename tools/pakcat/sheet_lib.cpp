@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "art/dos.h"
 #include "pc/headless.h"
 #include "services/services.h"
+#include "tools/pakcat/input.h"
 #include "tools/pakcat/picture.h"
 #include "tools/pakcat/png.h"
 #include "viewer/PAKSHOW.h"
@@ -86,13 +88,17 @@ pc::Frame first_menu(const std::function<void()>& run)
 
 Piece load_piece(const std::string& path)
 {
-    SAVEX = 0;
-    SAVEY = 0;
-    if (viewer::load_new(services::fopen(path.c_str(), "r")))
-        return Piece::shown;
+    Piece piece;
+    std::string bytes, why;
+    if (read_input(path.c_str(), false, viewer::max_load_bytes, bytes, why)) {
+        piece.picture = art::read_dos_screen(bytes, path, {.fresh_cursor = true}).picture;
+        return piece;
+    }
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 || services::find_member(path.c_str()) ? Piece::unreadable
-                                                                                 : Piece::missing;
+    piece.state = ::stat(path.c_str(), &st) == 0 || services::find_member(path.c_str())
+                      ? Piece::State::unreadable
+                      : Piece::State::missing;
+    return piece;
 }
 
 Sheet make_sheet(const pc::Frame& menu, const std::vector<std::string>& labels,
@@ -115,7 +121,7 @@ Sheet make_sheet(const pc::Frame& menu, const std::vector<std::string>& labels,
         const int left = gap + (t % grid_columns) * (tile_w + gap);
         const int top = gap + (t / grid_columns) * (tile_h + label_height + gap);
         std::string label;
-        Piece state = Piece::shown;
+        Piece piece;
         pakcat::CellSource cells;
         if (t == 0) {
             label = "menu";
@@ -125,17 +131,18 @@ Sheet make_sheet(const pc::Frame& menu, const std::vector<std::string>& labels,
             };
         } else {
             label = labels[static_cast<std::size_t>(t - 1)];
-            state = load(static_cast<std::size_t>(t - 1));
-            cells = pakcat::screen_cell;
+            piece = load(static_cast<std::size_t>(t - 1));
+            cells = cells_of(piece.picture);
         }
-        if (state == Piece::shown) {
+        if (piece.state == Piece::State::shown) {
             draw_tile(s, style, reduce, cells, left, top);
         } else {
             for (int y = 0; y < tile_h; ++y)
                 std::memset(s.at(left, top + y), 0, static_cast<std::size_t>(tile_w) * 3);
             draw_text(s, f, label, left + tile_w / 2, top + tile_h / 2 - glyphs::glyph_height,
                       tile_w);
-            draw_text(s, f, state == Piece::missing ? "not in the pack" : "cannot be read",
+            draw_text(s, f,
+                      piece.state == Piece::State::missing ? "not in the pack" : "cannot be read",
                       left + tile_w / 2, top + tile_h / 2, tile_w);
         }
         draw_text(s, f, label, left + tile_w / 2, top + tile_h + 2, tile_w);
