@@ -139,12 +139,27 @@ Palette::Palette(ColorMode m, const std::array<Rgb, 16>& rgb)
     }
 }
 
-Colour Palette::shown(Rgb c) const
+int Palette::own_length(bool fg, Colour c) const
 {
-    if (mode_ == ColorMode::truecolor)
-        return Colour::own(c);
+    const Rgb rgb = c.rgb();
+    const auto digits = [](int v) { return v >= 100 ? 3 : v >= 10 ? 2 : 1; };
+    switch (mode_) {
+    case ColorMode::truecolor: return 7 + digits(rgb.r) + digits(rgb.g) + digits(rgb.b);
+    case ColorMode::c256: return 5 + digits(fixed_index(rgb));
+    // 30-37, 40-47 and 90-97; a bright background's 100-107 one more.
+    case ColorMode::c16: return !fg && (pc_index(rgb) & 8) != 0 ? 3 : 2;
+    case ColorMode::c8:
+    case ColorMode::none: break;
+    }
+    return 0;
+}
+
+Colour Palette::nearest_shown(Rgb c) const
+{
     const std::uint32_t key = Colour::own(c).bits();
-    Memo& m = memo_[(key ^ key >> 8 ^ key >> 16) & 255];
+    if (memo_.empty())
+        memo_.resize(std::size_t{1} << memo_bits);
+    Memo& m = memo_[(key * 0x9E3779B1u) >> (32 - memo_bits)];
     if (m.rgb == key)
         return m.shown;
     m.rgb = key;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "pc/terminal/look.h"
 #include "pc/terminal/modes.h"
@@ -48,7 +49,10 @@ public:
     // nearest fixed entry in 256 colours, the nearest of the PC's sixteen
     // below (the palette's own entry where the palette is the PC's), as
     // the palette's colours are shown.
-    Colour shown(Rgb c) const;
+    Colour shown(Rgb c) const
+    {
+        return mode_ == ColorMode::truecolor ? Colour::own(c) : nearest_shown(c);
+    }
 
     // The pen a look needs. Fields a mode has no use for stay at their
     // default, so they never differ and never cost a byte.
@@ -82,16 +86,12 @@ public:
     // holds 64.
     [[gnu::always_inline]] int change(const Pen& from, const Pen& to, bool blank, char* buf) const
     {
-        int n = 0;
-        if (!blank && to.fg != from.fg && to.fg >= 0)
-            n = add_colour(buf, n, true, to.fg);
-        if (to.bg != from.bg && to.bg >= 0)
-            n = add_colour(buf, n, false, to.bg);
-        if (!blank && to.bold != from.bold)
-            n = to.bold ? add(buf, n, "1", 1) : add(buf, n, "22", 2);
-        if (to.rev != from.rev)
-            n = to.rev ? add(buf, n, "7", 1) : add(buf, n, "27", 2);
-        return n;
+        return change_to<true>(from, to, blank, buf);
+    }
+    // Their length only, for a way that is counted.
+    [[gnu::always_inline]] int change_length(const Pen& from, const Pen& to, bool blank) const
+    {
+        return change_to<false>(from, to, blank, nullptr);
     }
 
 private:
@@ -101,24 +101,50 @@ private:
         byte len;
     };
 
+    template <bool Spell>
+    [[gnu::always_inline]] int change_to(const Pen& from, const Pen& to, bool blank,
+                                         char* buf) const
+    {
+        int n = 0;
+        if (!blank && to.fg != from.fg && to.fg >= 0)
+            n = add_colour<Spell>(buf, n, true, to.fg);
+        if (to.bg != from.bg && to.bg >= 0)
+            n = add_colour<Spell>(buf, n, false, to.bg);
+        if (!blank && to.bold != from.bold)
+            n = to.bold ? add<Spell>(buf, n, "1", 1) : add<Spell>(buf, n, "22", 2);
+        if (to.rev != from.rev)
+            n = to.rev ? add<Spell>(buf, n, "7", 1) : add<Spell>(buf, n, "27", 2);
+        return n;
+    }
+
+    template <bool Spell>
     static int add(char* buf, int n, const char* s, int len)
     {
+        if constexpr (!Spell)
+            return n + (n > 0 ? 1 : 0) + len;
         if (n > 0)
             buf[n++] = ';';
         std::memcpy(buf + n, s, static_cast<std::size_t>(len));
         return n + len;
     }
+    template <bool Spell>
     int add_colour(char* buf, int n, bool fg, std::int32_t colour) const
     {
         // A palette colour's is ready; in eight colours every colour is one.
         if (colour < 16) {
             const Param& p = fg ? fg_[colour] : bg_[colour];
-            return add(buf, n, p.text, p.len);
+            return add<Spell>(buf, n, p.text, p.len);
         }
-        const Param p = own_param(fg, Colour::from_bits(static_cast<std::uint32_t>(colour)));
-        return add(buf, n, p.text, p.len);
+        const Colour c = Colour::from_bits(static_cast<std::uint32_t>(colour));
+        if constexpr (!Spell)
+            return n + (n > 0 ? 1 : 0) + own_length(fg, c);
+        const Param p = own_param(fg, c);
+        return add<Spell>(buf, n, p.text, p.len);
     }
     Param own_param(bool fg, Colour c) const;
+    // As long as own_param's, for either ground.
+    int own_length(bool fg, Colour c) const;
+    Colour nearest_shown(Rgb c) const;
 
     // The PC colour (0..15) a look's colour stands for in the modes that
     // have the PC's at best.
@@ -134,13 +160,15 @@ private:
     int pc_[16];
     Param fg_[16];
     Param bg_[16];
-    // The own colours met last, brought to the mode (a picture's colours
-    // come in runs).
+    // Own colours met, brought to the mode: a scrolled picture shows
+    // mostly the colours of the frame before. Made at the first one, so a
+    // frame without any never pays for it.
     struct Memo {
         std::uint32_t rgb = ~0u;
         Colour shown = Colour::palette(0);
     };
-    mutable std::array<Memo, 256> memo_{};
+    static constexpr int memo_bits = 14;
+    mutable std::vector<Memo> memo_;
 };
 
 }  // namespace pc::term

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "pc/terminal/cost.h"
 #include "pc/terminal/pen.h"
@@ -144,8 +145,7 @@ struct Writer {
         const int glyph = glyphs.len[l.glyph()];
         if (pen_fits(p, to, blank))
             return glyph;
-        char buf[64];
-        const int n = palette.change(p, to, blank, buf);
+        const int n = palette.change_length(p, to, blank);
         p = after_change(p, to, blank);
         return (n > 0 ? n + 3 : 0) + glyph;
     }
@@ -158,12 +158,18 @@ struct Writer {
         const Pen to = palette.pen_for(l);
         if (pen_fits(t.pen, to, blank))
             return;
-        char buf[64];
-        const int n = palette.change(t.pen, to, blank, buf);
-        if (n > 0) {
-            out += "\x1b[";
-            out.append(buf, static_cast<std::size_t>(n));
-            out += 'm';
+        if constexpr (std::is_same_v<Out, Count>) {
+            // Counted: the length alone, without spelling it.
+            const int n = palette.change_length(t.pen, to, blank);
+            out.n += n > 0 ? static_cast<std::size_t>(n) + 3 : 0;
+        } else {
+            char buf[64];
+            const int n = palette.change(t.pen, to, blank, buf);
+            if (n > 0) {
+                out += "\x1b[";
+                out.append(buf, static_cast<std::size_t>(n));
+                out += 'm';
+            }
         }
         t.pen = after_change(t.pen, to, blank);
     }

@@ -25,6 +25,9 @@
 //   us         CPU time of one render call (us_median: the median one)
 //   frames     frames in one cycle
 // render_unchanged: the same frame again, which must send 0 bytes.
+// render_own/MODE: the synthetic picture with every run in 24-bit colours of
+// its own (half of them gradients), as art in such colours scrolls; bytes
+// and us as above (no floor).
 //
 // The terminal is an xterm-like one: erasing fills with the pen's background
 // (the "nobce" cases: a terminal that does not say so, such as tmux or
@@ -343,6 +346,78 @@ const bool registered = [] {
                                      })
             ->MinTime(0.2);
     }
+    return true;
+}();
+
+// The synthetic picture's runs, each in colours of its own, a step of the
+// foreground's green and the background's red a cell in half of them.
+std::vector<pc::CellColours> synthetic_own_colours()
+{
+    std::mt19937 rng(24);
+    std::vector<pc::CellColours> own(lines * pc::screen_cols);
+    std::size_t i = 0;
+    while (i < own.size()) {
+        const auto run = static_cast<std::size_t>(4 + rng() % 9);
+        const pc::Rgb fg{static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng()),
+                         static_cast<pc::byte>(rng())};
+        const pc::Rgb bg{static_cast<pc::byte>(rng()), static_cast<pc::byte>(rng()),
+                         static_cast<pc::byte>(rng())};
+        const bool gradient = rng() % 2 == 0;
+        for (std::size_t j = 0; j < run && i < own.size(); ++j, ++i) {
+            const auto step = static_cast<pc::byte>(gradient ? 7 * j : 0);
+            own[i] = {{fg.r, static_cast<pc::byte>(fg.g + step), fg.b},
+                      {static_cast<pc::byte>(bg.r + step), bg.g, bg.b},
+                      true};
+        }
+    }
+    return own;
+}
+
+void render_own(benchmark::State& state, ColorMode mode)
+{
+    static const std::vector<Cell> picture = synthetic_picture();
+    static const std::vector<pc::CellColours> colours = synthetic_own_colours();
+    struct Window {
+        Frame cells;
+        pc::CellColourFrame own;
+    };
+    std::vector<Window> cycle;
+    const auto add = [&](int top) {
+        Window w;
+        std::copy_n(picture.begin() + top * pc::screen_cols, pc::screen_cells, w.cells.begin());
+        std::copy_n(colours.begin() + top * pc::screen_cols, pc::screen_cells, w.own.begin());
+        cycle.push_back(w);
+    };
+    for (int top = 0; top <= lines - pc::screen_rows; ++top)
+        add(top);
+    for (int top = lines - pc::screen_rows - 1; top > 0; --top)
+        add(top);
+    Renderer r(mode, true, {true, true});
+    std::string out;
+    r.render(cycle.front().cells, &cycle.front().own, true, out);
+    std::size_t bytes = 0, rendered = 0;
+    double ns = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 1; i < cycle.size(); ++i) {
+            out.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            r.render(cycle[i].cells, &cycle[i].own, true, out);
+            const auto t1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(out.data());
+            ns += static_cast<double>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            bytes += out.size();
+            ++rendered;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(rendered);
+    state.counters["us"] = ns / 1000.0 / static_cast<double>(rendered);
+}
+
+const bool own_registered = [] {
+    for (ColorMode mode : {ColorMode::truecolor, ColorMode::c256, ColorMode::c16})
+        benchmark::RegisterBenchmark(("render_own/" + std::string(color_name(mode))).c_str(),
+                                     [mode](benchmark::State& state) { render_own(state, mode); });
     return true;
 }();
 
