@@ -239,23 +239,49 @@ void Renderer::reset(std::string& out)
     s_->shown.forget(s_->geo);
 }
 
-std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink, bool ice,
-                    const std::array<Rgb, 16>& colours)
+namespace {
+
+// From a reset to a look's pen: the default pen, with every field the mode
+// uses set. Without the final m.
+std::string sgr_from_reset(const Palette& palette, Look l)
 {
-    const Palette palette(mode, colours);
-    const Look l = Look::cell('X', Colour::palette(attr & 0x0F),
-                              Colour::palette((attr >> 4) & (ice ? 15 : 7)));
-    // From a reset: the default pen, with every field the mode uses set.
-    Pen from{-2, -2, 0, 0};
+    const Pen from{-2, -2, 0, 0};
     char buf[64];
-    int n = palette.change(from, palette.pen_for(l), false, buf);
+    const int n = palette.change(from, palette.pen_for(l), false, buf);
     std::string s = "\x1b[0";
     if (n > 0) {
         s += ';';
         s.append(buf, static_cast<std::size_t>(n));
     }
+    return s;
+}
+
+}  // namespace
+
+std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink, bool ice,
+                    const std::array<Rgb, 16>& colours)
+{
+    const Palette palette(mode, colours);
+    std::string s =
+        sgr_from_reset(palette, Look::cell('X', Colour::palette(attr & 0x0F),
+                                           Colour::palette((attr >> 4) & (ice ? 15 : 7))));
     if (terminal_blink && !ice && (attr & 0x80) != 0)
         s += ";5";
+    s += 'm';
+    return s;
+}
+
+std::string sgr_for(Rgb fg, Rgb bg, ColorMode mode)
+{
+    // One palette a mode for the life of the program: a picture in colours
+    // of its own asks for a sequence at nearly every cell.
+    // In the order of ColorMode.
+    static const std::array<Palette, 5> palettes = {
+        Palette(ColorMode::truecolor, pc_palette), Palette(ColorMode::c256, pc_palette),
+        Palette(ColorMode::c16, pc_palette), Palette(ColorMode::c8, pc_palette),
+        Palette(ColorMode::none, pc_palette)};
+    const Palette& palette = palettes[static_cast<std::size_t>(mode)];
+    std::string s = sgr_from_reset(palette, Look::cell('X', palette.shown(fg), palette.shown(bg)));
     s += 'm';
     return s;
 }

@@ -45,6 +45,8 @@ int ansi_for_pc(int colour);
 // palette's, each the nearest the mode has.
 std::string sgr_for(byte attr, ColorMode mode, bool terminal_blink, bool ice = false,
                     const std::array<Rgb, 16>& colours = pc_palette);
+// The same for a cell's own colours, each the nearest the mode has.
+std::string sgr_for(Rgb fg, Rgb bg, ColorMode mode);
 
 // ---- glyphs ----------------------------------------------------------------
 

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.environ.get("PAKSHOW_SOURCE", os.path.join(HERE, "..", "..")))
@@ -194,3 +195,25 @@ class Viewer:
         self.wait_selected(self.tall)
         self.s.send_keys("Enter")
         self.wait_scrolling()
+
+
+def blocked_in_write(pid, timeout=20):
+    """True once the process has sat in write(2), or in poll(2) waiting for
+    the room to write, for half a second (within `timeout` seconds)."""
+    since = None
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                in_write = f.read().split()[0] in ("1", "7")
+        except OSError:
+            return False
+        now = time.monotonic()
+        if not in_write:
+            since = None
+        elif since is None:
+            since = now
+        elif now - since > 0.5:
+            return True
+        time.sleep(0.02)
+    return False

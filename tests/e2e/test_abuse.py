@@ -25,7 +25,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PAKCAT, PAKSHOW, PACK, Viewer, parse_cells, require, visible  # noqa: E402
+from common import PAKCAT, PAKSHOW, PACK, Viewer, blocked_in_write, parse_cells, require, visible  # noqa: E402
 
 
 def random_bytes(size, seed=8):
@@ -275,25 +275,6 @@ class TerminalNotRead(unittest.TestCase):
     still end it at once, and leave the terminal's descriptor blocking as the
     shell that shares it expects."""
 
-    def blocked_in_write(self, pid):
-        """True once the process has sat in write(2) for a while."""
-        since = None
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            # Blocked in write(2), or waiting in poll(2) for the room to
-            # write (the frames' own descriptor does not block).
-            with open(f"/proc/{pid}/syscall") as f:
-                in_write = f.read().split()[0] in ("1", "7")
-            now = time.monotonic()
-            if not in_write:
-                since = None
-            elif since is None:
-                since = now
-            elif now - since > 0.5:
-                return True
-            time.sleep(0.02)
-        return False
-
     def test_signals_end_it_while_its_writes_are_blocked(self):
         tapestry = os.path.join(PACK, "TAPESTRY.ANS")  # the most bytes a frame
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
@@ -311,7 +292,7 @@ class TerminalNotRead(unittest.TestCase):
                     p = subprocess.Popen([PAKSHOW, tapestry], stdin=slave, stdout=slave,
                                          stderr=slave, env=env, preexec_fn=own_terminal)
                     try:
-                        self.assertTrue(self.blocked_in_write(p.pid),
+                        self.assertTrue(blocked_in_write(p.pid),
                                         "pakshow never filled the terminal's buffer")
                         start = time.monotonic()
                         os.kill(p.pid, sig)

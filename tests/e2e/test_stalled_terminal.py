@@ -14,31 +14,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmuxlib import Shell  # noqa: E402
-from common import PACK, PAKSHOW, require  # noqa: E402
+from common import PACK, PAKSHOW, blocked_in_write, require  # noqa: E402
 
 TAPESTRY = os.path.join(PACK, "TAPESTRY.ANS")  # the most bytes a frame
-
-
-def blocked_in_write(pid, timeout=20):
-    """True once the process has sat in write(2) for a while."""
-    since = None
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            # write(2), or poll(2) waiting for the room to write.
-            with open(f"/proc/{pid}/syscall") as f:
-                in_write = f.read().split()[0] in ("1", "7")
-        except OSError:
-            return False
-        now = time.monotonic()
-        if not in_write:
-            since = None
-        elif since is None:
-            since = now
-        elif now - since > 0.5:
-            return True
-        time.sleep(0.02)
-    return False
 
 
 def state(pid):

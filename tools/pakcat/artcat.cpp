@@ -70,35 +70,6 @@ void dump_art_cells(const art::Picture& p, std::string& out)
 
 namespace {
 
-void append_num(std::string& out, int v) { out += std::to_string(v); }
-
-// A cell's own colours in a mode that shows more than the sixteen.
-std::string sgr_rgb(pc::Rgb fg, pc::Rgb bg, pc::term::ColorMode mode)
-{
-    std::string s = "\x1b[0;";
-    if (mode == pc::term::ColorMode::truecolor) {
-        s += "38;2;";
-        append_num(s, fg.r);
-        s += ';';
-        append_num(s, fg.g);
-        s += ';';
-        append_num(s, fg.b);
-        s += ";48;2;";
-        append_num(s, bg.r);
-        s += ';';
-        append_num(s, bg.g);
-        s += ';';
-        append_num(s, bg.b);
-    } else {
-        s += "38;5;";
-        append_num(s, pc::term::xterm256_nearest(fg, false));
-        s += ";48;5;";
-        append_num(s, pc::term::xterm256_nearest(bg, false));
-    }
-    s += 'm';
-    return s;
-}
-
 // The picture's first `lines` lines for a terminal. In colour every line
 // carries all its cells, because the picture's black is its own and not the
 // terminal's background, and ends with the attributes reset, so that a
@@ -135,7 +106,7 @@ void print_lines(const art::Picture& p, int lines, pc::term::ColorMode mode, boo
             const art::Cell& c = p.at(x, y);
             if (colour && c.rgb && own_colours) {
                 if (shown != -2 || !(c.fg == shown_fg) || !(c.bg == shown_bg)) {
-                    out += sgr_rgb(c.fg, c.bg, mode);
+                    out += pc::term::sgr_for(c.fg, c.bg, mode);
                     shown = -2;
                     shown_fg = c.fg;
                     shown_bg = c.bg;
