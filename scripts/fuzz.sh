@@ -86,8 +86,15 @@ declare -A dict=([fuzz_loader]=tests/fuzz/loader.dict [fuzz_catalog]=tests/fuzz/
                  [fuzz_sauce]=tests/fuzz/catalog.dict [fuzz_keys]=tests/fuzz/keys.dict
                  [fuzz_art]=tests/fuzz/art.dict [fuzz_archive]=tests/fuzz/archive.dict)
 
+# libarchive asks malloc for what an archive's header claims, exabytes at
+# times, and ends with an error when it gets nothing back, as a real malloc
+# answers; ASan would stop the run at the asking instead.
+declare -A asan_more=([fuzz_archive]=:allocator_may_return_null=1)
+
 fuzz_one() {
     local target=$1
+    local ASAN_OPTIONS=$ASAN_OPTIONS${asan_more[$target]:-}
+    export ASAN_OPTIONS
     local fuzzer=$build/tests/fuzz/$target
     local work=$build/$target
     [ -x "$fuzzer" ] || { echo "fuzz.sh: $fuzzer was not built" >&2; exit 1; }
