@@ -14,6 +14,9 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -438,35 +441,43 @@ public:
         have_frame_ = true;
         renderer_.set_display(pc::blink_enabled(), pc::palette());
         blinks_ = pc::blink_enabled() && any_blink_bit(frame);
+        just_slept_ = false;
         take_signals();
         draw();
     }
 
     void poll() override
     {
-        // Right after a wait (the display's key check after each frame's
-        // sleep), what that wait saw is the answer: no second look.
-        if (!looked_ || clock_ns() - looked_ns_ >= fresh_look_ns)
+        // Right after a sleep (the display's key check after each frame's),
+        // what the sleep's wait saw is the answer: no second look.
+        if (!just_slept_)
             wait_until(0);
+        just_slept_ = false;
         take_signals();
         redraw_if_blink_turned();
     }
 
     void sleep(unsigned ms) override
     {
-        const std::uint64_t until = clock_ns() + std::uint64_t{ms} * 1000000u;
-        for (;;) {
-            const std::uint64_t now = clock_ns();
-            if (now >= until)
-                break;
-            wait_until(std::min(until, next_event_ns()));
+        std::uint64_t left = std::uint64_t{ms} * 1000000u;
+        // While nothing is due to happen by itself, the sleep is waits told
+        // the kernel as lengths: one that runs out has seen the time pass
+        // without a look at the clock, which, the first after a sleep, costs
+        // more than anything else a scrolled frame does.
+        const bool looks = left > 0;
+        while (left > 0 && !events_due()) {
+            left = wait_for(left);
             take_signals();
             redraw_if_blink_turned();
         }
+        if (left > 0)
+            sleep_until(clock_ns() + left);
+        just_slept_ = looks;
     }
 
     void wait_key() override
     {
+        just_slept_ = false;
         pushed_ = false;
         while (!pushed_) {
             wait_until(next_event_ns());
@@ -502,6 +513,14 @@ private:
     }
 
     bool blink_on(std::uint64_t ns) const { return (ns / 1000000u / blink_phase_ms) % 2 == 0; }
+
+    // Is anything to happen without input: a blink phase to turn, a notice
+    // to expire, a pending Esc to be taken? Asked without the clock.
+    bool events_due() const
+    {
+        return (have_frame_ && blinks_ && layout_.notice != SizeNotice::alone) ||
+               !file_notice_.empty() || decoder_.deadline().has_value();
+    }
 
     // The next moment something must happen without input: a blink phase
     // turns, or a pending Esc is due. ~0 when nothing is due.
@@ -546,7 +565,10 @@ private:
                 append_notice_line(file_notice_, cols_, rows_ - 1, out_);
             notice_drawn_ = true;
         } else {
-            shown_phase_ = blink_on(clock_ns());
+            // Without a blinking cell the phase shows nowhere: the clock is
+            // left alone.
+            if (blinks_)
+                shown_phase_ = blink_on(clock_ns());
             renderer_.render(frame_, has_own_ ? &own_ : nullptr, shown_phase_, out_);
             if (!notice_drawn_) {
                 // Saved and restored around the notice, cursor and pen are
@@ -640,8 +662,21 @@ private:
         draw();
     }
 
+    void sleep_until(std::uint64_t until)
+    {
+        for (;;) {
+            const std::uint64_t now = clock_ns();
+            if (now >= until)
+                break;
+            wait_until(std::min(until, next_event_ns()));
+            take_signals();
+            redraw_if_blink_turned();
+        }
+    }
+
     // Wait until the deadline (0: just look) for input or a signal, and
-    // take what came. The held signals get through here, and only here.
+    // take what came. The held signals get through in the waits, and only
+    // there.
     void wait_until(std::uint64_t deadline_ns)
     {
         struct pollfd fds[1] = {{STDIN_FILENO, POLLIN, 0}};
@@ -655,14 +690,46 @@ private:
             timeout = &ts;
         }
         const int n = ::ppoll(fds, 1, timeout, &wait_mask);
-        looked_ = true;
-        looked_ns_ = clock_ns();
-        if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            read_input((fds[0].revents & (POLLHUP | POLLERR)) != 0);
-        std::vector<Input>& events = events_;
-        events.clear();
-        decoder_.expire(clock_ms(), events);
-        deliver(events);
+        take_wait(n, fds[0].revents);
+    }
+
+    // Wait up to ns for input or a signal, as wait_until does; what is left
+    // of it.
+    std::uint64_t wait_for(std::uint64_t ns)
+    {
+        struct pollfd fds[1] = {{STDIN_FILENO, POLLIN, 0}};
+        struct timespec ts {};
+        ts.tv_sec = static_cast<time_t>(ns / 1000000000u);
+        ts.tv_nsec = static_cast<long>(ns % 1000000000u);
+#ifdef __linux__
+        // The system call itself leaves in ts what is left of the wait (the
+        // C library's ppoll hides that); its mask is the kernel's size.
+        const int n = static_cast<int>(::syscall(SYS_ppoll, fds, 1, &ts, &wait_mask, _NSIG / 8));
+        const std::uint64_t left =
+            n == 0 ? 0
+                   : static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+                         static_cast<std::uint64_t>(ts.tv_nsec);
+#else
+        const std::uint64_t start = clock_ns();
+        const int n = ::ppoll(fds, 1, &ts, &wait_mask);
+        const std::uint64_t spent = clock_ns() - start;
+        const std::uint64_t left = n == 0 || spent >= ns ? 0 : ns - spent;
+#endif
+        take_wait(n, fds[0].revents);
+        return std::min(left, ns);
+    }
+
+    void take_wait(int n, short revents)
+    {
+        if (n > 0 && (revents & (POLLIN | POLLHUP | POLLERR)))
+            read_input((revents & (POLLHUP | POLLERR)) != 0);
+        // Only a decoder waiting on a timeout needs the time.
+        if (decoder_.deadline()) {
+            std::vector<Input>& events = events_;
+            events.clear();
+            decoder_.expire(clock_ms(), events);
+            deliver(events);
+        }
     }
 
     void read_input(bool hung_up)
@@ -739,11 +806,8 @@ public:
 private:
     std::string out_;
     std::vector<Input> events_;
-    // When a wait last looked at the input; a look this recent answers a
-    // poll, well inside the time a person could tell.
-    static constexpr std::uint64_t fresh_look_ns = 1000000;
-    bool looked_ = false;
-    std::uint64_t looked_ns_ = 0;
+    // The last call was a sleep whose wait looked at the terminal.
+    bool just_slept_ = false;
 };
 
 TerminalBackend* instance = nullptr;

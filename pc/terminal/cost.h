@@ -1,23 +1,10 @@
-// What a way of drawing costs: the sink that counts bytes instead of keeping
-// them, and the lengths of the sequences the renderer weighs before it
-// writes any. Internal to the renderer.
+// What a way of drawing costs: the lengths of the sequences the renderer
+// weighs before it writes any. Internal to the renderer.
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 namespace pc::term {
-
-// Bytes counted instead of sent, while one way of drawing a frame is weighed
-// against another. It takes what a std::string takes, so that the writer
-// writes either.
-struct Count {
-    std::size_t n = 0;
-    void operator+=(char) { ++n; }
-    void operator+=(std::string_view s) { n += s.size(); }
-    void append(const char*, std::size_t len) { n += len; }
-    std::size_t size() const { return n; }
-};
 
 // Terminal positions run past 999 on a wide enough window.
 constexpr int digits(int v)

@@ -88,7 +88,7 @@ public:
     {
         return change_to<true>(from, to, blank, buf);
     }
-    // Their length only, for a way that is counted.
+    // Their length only, for a way that is weighed before it is written.
     [[gnu::always_inline]] int change_length(const Pen& from, const Pen& to, bool blank) const
     {
         return change_to<false>(from, to, blank, nullptr);

@@ -2,6 +2,8 @@
 #include "pc/terminal/planner.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "pc/terminal/cost.h"
@@ -18,6 +20,8 @@ inline std::uint64_t mix(std::uint64_t a, std::uint64_t b)
     return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
 }
 
+}  // namespace
+
 // Two looks fold into one word before a mix, the second turned by 12 bits:
 // looks in palette colours use bits 0-11 and 33-36 only, so the fold loses
 // nothing of theirs. Two lanes, so that a row hashes in two short chains.
@@ -33,16 +37,47 @@ std::uint64_t hash_row(const Look* p)
     return mix(h0 ^ 0x165667B19E3779F9ull, h1 ^ k);
 }
 
+std::uint64_t hash_words(const std::uint16_t* p)
+{
+    // Four words at a time, in the same two lanes.
+    static_assert(cols % 8 == 0);
+    std::uint64_t h0 = 0x9E3779B97F4A7C15ull, h1 = 0xC2B2AE3D27D4EB4Full;
+    constexpr std::uint64_t k = 0xA0761D6478BD642Full;
+    for (int i = 0; i < cols; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + i, sizeof a);
+        std::memcpy(&b, p + i + 4, sizeof b);
+        h0 = mix(h0 ^ a, k);
+        h1 = mix(h1 ^ b, k);
+    }
+    return mix(h0 ^ 0x165667B19E3779F9ull, h1 ^ k);
+}
+
+namespace {
+
 // Fewer bytes than drawing in place can take: every glyph that must be
 // written costs one at least (runs of blanks may go by erasing). Counts
 // only until it passes `enough`.
-std::size_t in_place_at_least(const Looks& want, const Looks& shown, std::size_t enough)
+std::size_t in_place_at_least(const Geometry& geo, const ScreenRows& want, const ScreenRows& shown,
+                              std::size_t enough)
 {
     std::size_t n = 0;
-    // A row at a time, with no test inside, which compilers vectorise.
-    for (int r = 0; r < rows && n <= enough; ++r) {
-        const Look* w = row_of(want, r);
-        const Look* s = row_of(shown, r);
+    // A row at a time, with no test inside, which compilers vectorise; by
+    // words where both rows have them (a quarter of the bytes to read).
+    for (std::size_t r = 0; r < rows && n <= enough; ++r) {
+        const Look* w = want.looks[r];
+        const Look* s = shown.looks[r];
+        if (w == s)
+            continue;
+        const std::uint16_t* ww = want.words[r];
+        const std::uint16_t* sw = shown.words[r];
+        if (ww != nullptr && sw != nullptr && static_cast<int>(r) < geo.vis_rows) {
+            int m = 0;
+            for (int c = 0; c < geo.vis_cols; ++c)
+                m += static_cast<int>(ww[c] != sw[c]) & static_cast<int>((ww[c] & 0xFFu) != ' ');
+            n += static_cast<std::size_t>(m);
+            continue;
+        }
         int m = 0;
         for (int c = 0; c < cols; ++c)
             m += static_cast<int>(w[c] != s[c]) & static_cast<int>(!w[c].is_blank());
@@ -60,20 +95,23 @@ struct Blanks {
     int n = 0;
 };
 
-Blanks erase_candidates(const Writer& writer, const Looks& want, int first_row, int n_rows)
+Blanks erase_candidates(const Writer& writer, const LookRows& want, int first_row, int n_rows)
 {
     unsigned bits = 0;
     Colour own[Blanks::max_own];
     int n_own = 0;
-    const Look* w = row_of(want, first_row);
-    for (int i = 0; i < n_rows * cols; ++i) {
-        if (!w[i].is_blank())
-            continue;
-        const Colour bg = w[i].bg();
-        if (!bg.is_own()) {
-            bits |= 1u << bg.index();
-        } else if (n_own < Blanks::max_own && std::find(own, own + n_own, bg) == own + n_own) {
-            own[n_own++] = bg;
+    for (int r = first_row; r < first_row + n_rows; ++r) {
+        const Look* w = want[static_cast<std::size_t>(r)];
+        for (int i = 0; i < cols; ++i) {
+            if (!w[i].is_blank())
+                continue;
+            const Colour bg = w[i].bg();
+            if (!bg.is_own()) {
+                bits |= 1u << bg.index();
+            } else if (n_own < Blanks::max_own &&
+                       std::find(own, own + n_own, bg) == own + n_own) {
+                own[n_own++] = bg;
+            }
         }
     }
     Blanks b;
@@ -87,14 +125,6 @@ Blanks erase_candidates(const Writer& writer, const Looks& want, int first_row, 
 }
 
 }  // namespace
-
-RowHashes hash_rows(const Looks& looks)
-{
-    RowHashes h;
-    for (int r = 0; r < rows; ++r)
-        h[static_cast<std::size_t>(r)] = hash_row(row_of(looks, r));
-    return h;
-}
 
 int pick_shift(const Geometry& geo, const RowHashes& hw, const RowHashes& hs)
 {
@@ -116,19 +146,22 @@ int pick_shift(const Geometry& geo, const RowHashes& hw, const RowHashes& hs)
     return best;
 }
 
-std::optional<ScrollWay> plan_scroll(const Writer& writer, int shift, const Looks& want,
-                                     const Looks& shown, const Term& term)
+std::optional<ScrollWay> plan_scroll(const Writer& writer, int shift, const ScreenRows& want_rows,
+                                     const ScreenRows& shown_rows, const Term& term, Drafts& drafts)
 {
-    // Each way counted from the terminal as it is, in a Term of its own.
-    const auto weigh = [&](Look erase_to, std::size_t budget, ScrollWay& way) {
+    const LookRows& want = want_rows.looks;
+    const LookRows& shown = shown_rows.looks;
+    // Each way written from the terminal as it is, in a Term of its own,
+    // into a draft: the one chosen is sent as it stands.
+    const auto weigh = [&](Look erase_to, std::size_t budget, std::string& draft, ScrollWay& way) {
         Term t = term;
-        Count n;
-        const bool whole = writer.scroll_and_draw(t, shift, erase_to, want, shown, n, budget);
-        way = {shift, erase_to, n.n};
+        draft.clear();
+        const bool whole = writer.scroll_and_draw(t, shift, erase_to, want, shown, draft, budget);
+        way = {shift, erase_to, draft.size(), t};
         return whole;
     };
     ScrollWay best;
-    weigh(Look::unknown(), ~std::size_t{0}, best);
+    weigh(Look::unknown(), ~std::size_t{0}, drafts.best, best);
     const Geometry& geo = writer.geo;
     if (geo.full_width()) {
         // Erased in a blank the new rows show, they may need less.
@@ -139,35 +172,36 @@ std::optional<ScrollWay> plan_scroll(const Writer& writer, int shift, const Look
             if (blanks.look[i] == now)
                 continue;
             ScrollWay way;
-            if (weigh(blanks.look[i], best.bytes - 1, way))
+            if (weigh(blanks.look[i], best.bytes - 1, drafts.trial, way)) {
                 best = way;
+                std::swap(drafts.best, drafts.trial);
+            }
         }
     }
     const std::size_t budget = best.bytes;
-    if (in_place_at_least(want, shown, budget) > budget)
+    if (in_place_at_least(geo, want_rows, shown_rows, budget) > budget)
         return best;
-    const Look* src[rows];
-    for (int r = 0; r < rows; ++r)
-        src[r] = row_of(shown, r);
     Term t = term;
-    Count n;
+    drafts.trial.clear();
     // Ties go to drawing in place, which assumes less of the terminal.
-    if (writer.draw(t, want, src, n, budget) && n.n <= budget)
+    if (writer.draw(t, want, shown.data(), drafts.trial, budget) && drafts.trial.size() <= budget)
         return std::nullopt;
     return best;
 }
 
-Look commonest_blank(const Writer& writer, const Looks& want)
+Look commonest_blank(const Writer& writer, const LookRows& want)
 {
     int count[16] = {};
     std::vector<std::uint32_t> own;
-    for (const Look l : want) {
-        if (!l.is_blank())
-            continue;
-        if (l.bg().is_own())
-            own.push_back(l.bg().bits());
-        else
-            ++count[l.bg().index()];
+    for (const Look* row : want) {
+        for (const Look l : std::span(row, cols)) {
+            if (!l.is_blank())
+                continue;
+            if (l.bg().is_own())
+                own.push_back(l.bg().bits());
+            else
+                ++count[l.bg().index()];
+        }
     }
     int best = 0;
     for (int b = 1; b < 16; ++b)

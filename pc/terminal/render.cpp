@@ -4,7 +4,7 @@
 // terminal's pen (current colours) and cursor, and for each frame sends the
 // fewest bytes it can find that turn one into the other: a scroll when the
 // frame is the last one moved by some rows and that sends fewer bytes than
-// drawing in place (both are counted before either is sent), then only the
+// drawing in place (both are drafted before either is sent), then only the
 // cells that differ, with colour changes only where the colour changes,
 // cursor moves only where a run of changed cells is broken, and runs of
 // blanks erased where that is shorter than writing them.
@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "pc/terminal/look.h"
@@ -79,44 +80,140 @@ struct Renderer::State {
     TermCaps caps;
     bool blink = true;
     Geometry geo;
+    // Every row of looks: the terminal's, the frame's.
+    std::unique_ptr<RowStore> store = std::make_unique<RowStore>();
     Shown shown;
     // Have we set a scroll region narrower than the terminal since the last
     // reset (so it must be put back)?
     bool region_touched = false;
-    // The frame to show, in looks.
-    std::unique_ptr<Looks> want_ = std::make_unique<Looks>();
+    // The frame to show, by its rows in the store.
+    RowIndex want{};
+    Drafts drafts;
 
     State(ColorMode m, bool utf8, TermCaps c) : palette(m, pc_palette), glyphs(utf8), caps(c)
     {
-        shown.forget(geo);
+        shown.forget(geo, *store);
     }
 
     Writer writer() const { return Writer{palette, glyphs, caps, geo}; }
 
-    void take(const Frame& frame, const CellColourFrame* own, bool blink_phase)
+    std::uint64_t hash(RowStore::Index i)
     {
-        Looks& want = *want_;
-        // Each cell in its attribute's colours, in two passes without a
-        // branch, each of which compilers vectorise: first as palette words
-        // (look.h). With blink off, bit 7 is the background's bright.
+        RowStore& st = *store;
+        const RowStore::Mask bit = RowStore::Mask{1} << i;
+        if ((st.hashed & bit) == 0) {
+            st.look_hash[i] = hash_row(st.row(i));
+            st.hashed |= bit;
+        }
+        return st.look_hash[i];
+    }
+
+    // Row r of the frame in palette words: its looks wherever its cells
+    // have no colours of their own. With blink off, bit 7 is the
+    // background's bright.
+    void words_of_row(const Frame& frame, bool blink_phase, int r, std::uint16_t* words) const
+    {
+        const Cell* cells = frame.data() + r * cols;
         const byte hide = blink && !blink_phase ? 0x80 : 0x00;
         const unsigned bg_bits = blink ? 0x07u : 0x0Fu;
-        std::uint16_t words[cells];
-        for (std::size_t i = 0; i < cells; ++i) {
-            const byte attr = frame[i].attr;
-            byte ch = (attr & hide) != 0 ? byte{' '} : frame[i].ch;
+        // Without a branch, which compilers vectorise.
+        for (int i = 0; i < cols; ++i) {
+            const byte attr = cells[i].attr;
+            byte ch = (attr & hide) != 0 ? byte{' '} : cells[i].ch;
             ch = ch == 0x00 || ch == 0xFF ? byte{' '} : ch;
             const unsigned fg = ch == ' ' ? 0u : attr & 0x0Fu;
             words[i] = static_cast<std::uint16_t>(ch | fg << 8 | ((attr >> 4) & bg_bits) << 12);
         }
-        for (std::size_t i = 0; i < cells; ++i)
-            want[i] = Look::palette_word(words[i]);
+    }
+
+    // Row r of the frame as looks, from its words (look.h: a second pass,
+    // which compilers vectorise where one straight to looks they do not).
+    void make(const Frame& frame, const CellColourFrame* own, bool blink_phase, int r,
+              const std::uint16_t* words, Look* out) const
+    {
+        for (int i = 0; i < cols; ++i)
+            out[i] = Look::palette_word(words[i]);
         if (own != nullptr) {
-            for (std::size_t i = 0; i < cells; ++i)
-                if ((*own)[i].set)
-                    want[i] = look_of(frame[i], (*own)[i], blink_phase, blink, palette);
+            const Cell* cells = frame.data() + r * cols;
+            const CellColours* o = own->data() + r * cols;
+            for (int i = 0; i < cols; ++i)
+                if (o[i].set)
+                    out[i] = look_of(cells[i], o[i], blink_phase, blink, palette);
         }
-        geo.mask(want);
+        geo.mask(r, out);
+    }
+
+    // The frame's rows in the store. A row in palette colours that the
+    // terminal shows already is that row: a frame scrolled by a line makes
+    // only the line it brings in.
+    void take(const Frame& frame, const CellColourFrame* own, bool blink_phase)
+    {
+        RowStore& st = *store;
+        const auto plain_row = [&](int r) {
+            if (own == nullptr)
+                return true;
+            const CellColours* o = own->data() + r * cols;
+            return std::none_of(o, o + cols, [](const CellColours& c) { return c.set; });
+        };
+        std::uint64_t shown_hash[rows];
+        bool worded[rows];
+        for (std::size_t s = 0; s < rows; ++s) {
+            worded[s] = st.has_words(shown.row[s]);
+            shown_hash[s] = st.words_hash[shown.row[s]];
+        }
+        const auto same = [&](int s, std::uint64_t h, const std::uint16_t* words) {
+            const auto u = static_cast<std::size_t>(s);
+            return s >= 0 && s < rows && worded[u] && shown_hash[u] == h &&
+                   std::memcmp(st.words[shown.row[u]].data(), words, sizeof(Words)) == 0;
+        };
+        RowStore::Mask busy = mask_of(shown.row);
+        for (int r = 0; r < rows; ++r) {
+            const auto u = static_cast<std::size_t>(r);
+            if (r >= geo.vis_rows) {
+                want[u] = RowStore::clipped_row;
+                continue;
+            }
+            Words words;
+            words_of_row(frame, blink_phase, r, words.data());
+            const bool plain = plain_row(r);
+            std::uint64_t h = 0;
+            if (plain) {
+                h = hash_words(words.data());
+                // Where it stood, then a line away, as a scroll leaves it,
+                // then anywhere.
+                int at = same(r, h, words.data())       ? r
+                         : same(r + 1, h, words.data()) ? r + 1
+                         : same(r - 1, h, words.data()) ? r - 1
+                                                        : -1;
+                for (int s = 0; at < 0 && s < rows; ++s)
+                    if (same(s, h, words.data()))
+                        at = s;
+                if (at >= 0) {
+                    want[u] = shown.row[static_cast<std::size_t>(at)];
+                    continue;
+                }
+            }
+            const RowStore::Index i = st.take(busy);
+            busy |= RowStore::Mask{1} << i;
+            make(frame, plain ? nullptr : own, blink_phase, r, words.data(), st.row(i));
+            if (plain) {
+                st.words[i] = words;
+                st.words_hash[i] = h;
+                st.worded |= RowStore::Mask{1} << i;
+            }
+            want[u] = i;
+        }
+    }
+
+    // Do two rows show the same? By words where both have them.
+    bool same_row(RowStore::Index a, RowStore::Index b) const
+    {
+        const RowStore& st = *store;
+        if (a == b)
+            return true;
+        if (st.has_words(a) && st.has_words(b))
+            return std::memcmp(st.words[a].data(), st.words[b].data(), sizeof(Words)) == 0;
+        return std::memcmp(st.row(a), st.row(b), sizeof(Look) * cols) == 0;
     }
 
     void render(const Frame& frame, const CellColourFrame* own, bool blink_phase, std::string& out)
@@ -124,18 +221,10 @@ struct Renderer::State {
         if (!geo.fits())
             return;
         take(frame, own, blink_phase);
-        const Looks& want = *want_;
-        Looks& looks = *shown.looks;
+        RowStore& st = *store;
+        const LookRows want_rows = rows_of(st, want);
         const Writer w = writer();
         Term& term = shown.term;
-        // What is shown is this frame once the bytes are out, fingerprints
-        // and all where the planner took them.
-        bool hashed = false;
-        RowHashes hashes;
-        const auto done = [&] {
-            shown.hashes = hashes;
-            shown.hashed = hashed;
-        };
         if (!shown.valid) {
             // Start from a known terminal: default pen, no scroll region (a
             // stale one, ours from before a resize or anyone's, would make a
@@ -147,45 +236,54 @@ struct Renderer::State {
             term.cur_row = term.cur_col = -1;
             term.region_ok = geo.origin_row == 0 && geo.term_rows == geo.vis_rows;
             if (geo.covers_terminal()) {
-                const Look common = commonest_blank(w, want);
+                const Look common = commonest_blank(w, want_rows);
                 if (!common.is_unknown())
                     w.set_pen(term, common, out);
             }
             out += "\x1b[2J";
-            looks.fill(w.erase_look(term.pen));
-            geo.mask(looks);
+            const RowStore::Index erased = st.take(mask_of(want) | mask_of(shown.row));
+            st.looks[erased].fill(w.erase_look(term.pen));
+            geo.mask(0, st.row(erased));
+            for (int r = 0; r < rows; ++r)
+                shown.row[static_cast<std::size_t>(r)] =
+                    r < geo.vis_rows ? erased : RowStore::clipped_row;
             shown.valid = true;
         } else {
-            if (std::memcmp(want.data(), looks.data(), sizeof want) == 0)
+            bool unchanged = true;
+            for (std::size_t r = 0; r < rows && unchanged; ++r)
+                unchanged = same_row(want[r], shown.row[r]);
+            if (unchanged)
                 return;
             if (caps.scroll_region) {
-                hashes = hash_rows(want);
-                hashed = true;
-                if (!shown.hashed)
-                    shown.hashes = hash_rows(looks);
-                const int shift = pick_shift(geo, hashes, shown.hashes);
-                std::optional<ScrollWay> way;
-                if (shift != 0)
-                    way = plan_scroll(w, shift, want, looks, term);
-                if (way) {
-                    if (!term.region_ok)
-                        region_touched = true;
-                    w.scroll_and_draw(term, way->shift, way->erase_to, want, looks, out);
-                    std::swap(shown.looks, want_);
-                    done();
-                    return;
+                RowHashes hw{}, hs{};
+                for (int r = 0; r < geo.vis_rows; ++r) {
+                    const auto u = static_cast<std::size_t>(r);
+                    hw[u] = hash(want[u]);
+                    hs[u] = hash(shown.row[u]);
+                }
+                const int shift = pick_shift(geo, hw, hs);
+                if (shift != 0) {
+                    const LookRows shown_rows = rows_of(st, shown.row);
+                    if (const std::optional<ScrollWay> way =
+                            plan_scroll(w, shift, {want_rows, words_of(st, want)},
+                                        {shown_rows, words_of(st, shown.row)}, term, drafts)) {
+                        if (!term.region_ok)
+                            region_touched = true;
+                        out += drafts.best;
+                        term = way->after;
+                        shown.row = want;
+                        return;
+                    }
                 }
             }
         }
-        for (int r = 0; r < rows; ++r) {
-            const Look* wr = row_of(want, r);
-            Look* s = row_of(looks, r);
-            if (std::memcmp(wr, s, sizeof(Look) * cols) == 0)
+        const LookRows shown_rows = rows_of(st, shown.row);
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (same_row(want[r], shown.row[r]))
                 continue;
-            w.draw_row(term, r, wr, s, out);
-            std::memcpy(s, wr, sizeof(Look) * cols);
+            w.draw_row(term, static_cast<int>(r), want_rows[r], shown_rows[r], out);
         }
-        done();
+        shown.row = want;
     }
 };
 
@@ -206,12 +304,12 @@ void Renderer::set_geometry(int term_cols, int term_rows, int origin_col, int or
     g.origin_row = std::max(origin_row, 0);
     g.vis_cols = std::clamp(shown_cols, 0, cols);
     g.vis_rows = std::clamp(shown_rows, 0, rows);
-    s_->shown.forget(g);
+    s_->shown.forget(g, *s_->store);
 }
 
 bool Renderer::fits() const { return s_->geo.fits(); }
 
-void Renderer::invalidate() { s_->shown.forget(s_->geo); }
+void Renderer::invalidate() { s_->shown.forget(s_->geo, *s_->store); }
 
 void Renderer::set_display(bool blink, const std::array<Rgb, 16>& palette)
 {
@@ -219,7 +317,7 @@ void Renderer::set_display(bool blink, const std::array<Rgb, 16>& palette)
     // The same looks in other colours: what the terminal shows is stale.
     if (palette != s_->palette.colours()) {
         s_->palette = Palette(s_->palette.mode(), palette);
-        s_->shown.forget(s_->geo);
+        s_->shown.forget(s_->geo, *s_->store);
     }
 }
 
@@ -236,7 +334,7 @@ void Renderer::reset(std::string& out)
         out += "\x1b[r";
     s_->region_touched = false;
     s_->shown.term.pen = Pen{};
-    s_->shown.forget(s_->geo);
+    s_->shown.forget(s_->geo, *s_->store);
 }
 
 namespace {

@@ -1,14 +1,13 @@
-// The writer: cursor moves, pens, glyphs, rows and erases, into a sink that
-// is either the bytes sent (a std::string) or only their count (Count), so
-// that a way is weighed by the very code that would write it. Every call
-// keeps the Term it is given as the terminal will be once the bytes are
-// written. Internal to the renderer.
+// The writer: cursor moves, pens, glyphs, rows and erases, into the bytes
+// sent or a draft of them, so that a way is weighed by the very bytes it
+// would send (and the one chosen is sent as drafted). Every call keeps the
+// Term it is given as the terminal will be once the bytes are written.
+// Internal to the renderer.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "pc/terminal/cost.h"
 #include "pc/terminal/pen.h"
@@ -158,18 +157,12 @@ struct Writer {
         const Pen to = palette.pen_for(l);
         if (pen_fits(t.pen, to, blank))
             return;
-        if constexpr (std::is_same_v<Out, Count>) {
-            // Counted: the length alone, without spelling it.
-            const int n = palette.change_length(t.pen, to, blank);
-            out.n += n > 0 ? static_cast<std::size_t>(n) + 3 : 0;
-        } else {
-            char buf[64];
-            const int n = palette.change(t.pen, to, blank, buf);
-            if (n > 0) {
-                out += "\x1b[";
-                out.append(buf, static_cast<std::size_t>(n));
-                out += 'm';
-            }
+        char buf[64];
+        const int n = palette.change(t.pen, to, blank, buf);
+        if (n > 0) {
+            out += "\x1b[";
+            out.append(buf, static_cast<std::size_t>(n));
+            out += 'm';
         }
         t.pen = after_change(t.pen, to, blank);
     }
@@ -216,7 +209,7 @@ struct Writer {
     // Runs of one blank go by erasing where that is shorter than writing
     // them: to the end of the row (EL, or ECH where the terminal goes on),
     // or within it (ECH, with bce only: every terminal that has bce has
-    // ECH, and one without may not). A count stops once past the budget.
+    // ECH, and one without may not). A draft stops once past the budget.
     template <class Out>
     void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out,
                   std::size_t budget = ~std::size_t{0}) const
@@ -284,14 +277,15 @@ struct Writer {
     }
 
     // Every row of want over what src says the terminal shows there. A
-    // count stops once past the budget (and returns false).
+    // draft stops once past the budget (and returns false).
     template <class Out>
-    bool draw(Term& t, const Looks& want, const Look* const* src, Out& out,
+    bool draw(Term& t, const LookRows& want, const Look* const* src, Out& out,
               std::size_t budget = ~std::size_t{0}) const
     {
         for (int r = 0; r < rows; ++r) {
-            const Look* w = row_of(want, r);
-            if (std::memcmp(w, src[r], sizeof(Look) * cols) == 0)
+            const Look* w = want[static_cast<std::size_t>(r)];
+            // A row kept where a scroll moves it is the very row shown.
+            if (w == src[r] || std::memcmp(w, src[r], sizeof(Look) * cols) == 0)
                 continue;
             draw_row(t, r, w, src[r], out, budget);
             if (out.size() > budget)
@@ -307,7 +301,7 @@ struct Writer {
     // new rows to erase_to where our screen is the terminal's width
     // (unknown: the pen as it is). Returns what the new rows show.
     template <class Out>
-    Look scroll(Term& t, int shift, Look erase_to, const Looks& want, Out& out) const
+    Look scroll(Term& t, int shift, Look erase_to, const LookRows& want, Out& out) const
     {
         if (!geo.full_width()) {
             if (t.pen.bg != -1 || t.pen.rev != 0) {
@@ -343,7 +337,7 @@ struct Writer {
         if (t.cur_row != edge) {
             // IND and RI keep the column: stand where the row that comes in
             // at the edge is first drawn.
-            const Look* w = row_of(want, edge_r);
+            const Look* w = want[static_cast<std::size_t>(edge_r)];
             int c = 0;
             while (c < geo.vis_cols && w[c] == erased)
                 ++c;
@@ -358,10 +352,11 @@ struct Writer {
     }
 
     // A scroll written out whole: the scroll, then every row that still
-    // differs from what it leaves. A count stops once past the budget (and
+    // differs from what it leaves. A draft stops once past the budget (and
     // returns false).
     template <class Out>
-    bool scroll_and_draw(Term& t, int shift, Look erase_to, const Looks& want, const Looks& shown,
+    bool scroll_and_draw(Term& t, int shift, Look erase_to, const LookRows& want,
+                         const LookRows& shown,
                          Out& out, std::size_t budget = ~std::size_t{0}) const
     {
         // What the rows the scroll brings in show: this way's own.
@@ -373,9 +368,10 @@ struct Writer {
         for (int r = 0; r < rows; ++r) {
             const int from = r + shift;
             if (r >= geo.vis_rows)
-                src[r] = row_of(shown, r);
+                src[r] = shown[static_cast<std::size_t>(r)];
             else
-                src[r] = from < 0 || from >= geo.vis_rows ? erased_row : row_of(shown, from);
+                src[r] = from < 0 || from >= geo.vis_rows ? erased_row
+                                                          : shown[static_cast<std::size_t>(from)];
         }
         return draw(t, want, src, out, budget);
     }

@@ -251,6 +251,62 @@ TEST(TerminalBackend, WaitsKeepTime)
     EXPECT_LT(took[took.size() / 2], 26500) << "the median wait is late";
 }
 
+// A sleep that a key and a resize break into still lasts its length, and
+// the key check right after it answers from what its wait saw; a key typed
+// while the program works after taking one is seen by the next check.
+TEST(TerminalBackend, SleepsLastThroughKeysAndResizes)
+{
+    PtyChild child(80, 25, [] {
+        take_terminal();
+        pc::show();
+        std::ostringstream out;
+        pc::read_key();  // the go
+        for (int i = 0; i < 4; ++i) {
+            const std::int64_t t = now_us();
+            pc::wait_ms(80);
+            const std::int64_t took = now_us() - t;
+            out << took << ' ' << pc::key_waiting() << '\n';
+            while (pc::key_waiting())
+                pc::read_key();
+        }
+        pc::read_key();  // the start of the work
+        const std::int64_t t = now_us();
+        while (now_us() - t < 150000) {
+        }
+        out << "after work " << pc::key_waiting() << '\n';
+        return out.str();
+    });
+    child.pump(300);
+    child.type("g");
+    child.pump(30);
+    child.type("x");  // in the first sleep
+    child.pump(100);
+    child.resize(100, 30);  // in the second
+    child.pump(300);
+    child.type("w");
+    child.pump(50);
+    child.type("y");  // while the program works
+    std::istringstream in(child.finish());
+    std::vector<std::int64_t> took;
+    std::vector<int> keyed;
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(in, line); ++i) {
+        std::int64_t us = 0;
+        int key = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%ld %d", &us, &key), 2) << line;
+        took.push_back(us);
+        keyed.push_back(key);
+    }
+    ASSERT_EQ(took.size(), 4u);
+    for (std::int64_t us : took)
+        EXPECT_GE(us, 80000) << "a sleep ended early";
+    EXPECT_LT(took[0], 100000) << "a key made the sleep start again";
+    EXPECT_LT(took[1], 100000) << "a resize made the sleep start again";
+    EXPECT_EQ(keyed, (std::vector<int>{1, 0, 0, 0}));
+    std::getline(in, line);
+    EXPECT_EQ(line, "after work 1");
+}
+
 TEST(TerminalBackend, KeysAndMouseThroughTheTerminal)
 {
     // A 100x31 terminal: the screen stands centred at column 10, row 3.
