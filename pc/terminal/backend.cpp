@@ -705,15 +705,19 @@ private:
         // The system call itself leaves in ts what is left of the wait (the
         // C library's ppoll hides that); its mask is the kernel's size.
         const int n = static_cast<int>(::syscall(SYS_ppoll, fds, 1, &ts, &wait_mask, _NSIG / 8));
+        // A wait that failed for anything but a signal ends the sleep
+        // rather than go round again.
         const std::uint64_t left =
-            n == 0 ? 0
-                   : static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
-                         static_cast<std::uint64_t>(ts.tv_nsec);
+            n == 0 || (n < 0 && errno != EINTR)
+                ? 0
+                : static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u +
+                      static_cast<std::uint64_t>(ts.tv_nsec);
 #else
         const std::uint64_t start = clock_ns();
         const int n = ::ppoll(fds, 1, &ts, &wait_mask);
         const std::uint64_t spent = clock_ns() - start;
-        const std::uint64_t left = n == 0 || spent >= ns ? 0 : ns - spent;
+        const std::uint64_t left =
+            n == 0 || (n < 0 && errno != EINTR) || spent >= ns ? 0 : ns - spent;
 #endif
         take_wait(n, fds[0].revents);
         return std::min(left, ns);
