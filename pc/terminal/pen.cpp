@@ -139,6 +139,50 @@ Palette::Palette(ColorMode m, const std::array<Rgb, 16>& rgb)
     }
 }
 
+namespace {
+
+// 0 to 255 spelt, the length in the last byte: the parts of a colour of its
+// own are copied, not divided, as a frame in such colours asks at nearly
+// every cell.
+struct Decimals {
+    char text[256][4]{};
+    constexpr Decimals()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int n = 0;
+            if (v >= 100)
+                text[v][n++] = static_cast<char>('0' + v / 100);
+            if (v >= 10)
+                text[v][n++] = static_cast<char>('0' + v / 10 % 10);
+            text[v][n++] = static_cast<char>('0' + v % 10);
+            text[v][3] = static_cast<char>(n);
+        }
+    }
+};
+constexpr Decimals decimals;
+
+}  // namespace
+
+int Palette::spell_own(bool fg, Colour c, char* out) const
+{
+    if (mode_ != ColorMode::truecolor) {
+        const Param p = own_param(fg, c);
+        std::memcpy(out, p.text, p.len);
+        return p.len;
+    }
+    const Rgb rgb = c.rgb();
+    std::memcpy(out, fg ? "38;2;" : "48;2;", 5);
+    int n = 5;
+    for (const byte v : {rgb.r, rgb.g, rgb.b}) {
+        // Three bytes each time; the next part or the caller writes over
+        // what a shorter number leaves.
+        std::memcpy(out + n, decimals.text[v], 3);
+        n += decimals.text[v][3];
+        out[n++] = ';';
+    }
+    return n - 1;
+}
+
 int Palette::own_length(bool fg, Colour c) const
 {
     const Rgb rgb = c.rgb();

@@ -138,10 +138,14 @@ private:
         const Colour c = Colour::from_bits(static_cast<std::uint32_t>(colour));
         if constexpr (!Spell)
             return n + (n > 0 ? 1 : 0) + own_length(fg, c);
-        const Param p = own_param(fg, c);
-        return add<Spell>(buf, n, p.text, p.len);
+        if (n > 0)
+            buf[n++] = ';';
+        return n + spell_own(fg, c, buf + n);
     }
     Param own_param(bool fg, Colour c) const;
+    // own_param's text, straight into out (which has room for two more
+    // bytes than it takes); its length.
+    int spell_own(bool fg, Colour c, char* out) const;
     // As long as own_param's, for either ground.
     int own_length(bool fg, Colour c) const;
     Colour nearest_shown(Rgb c) const;

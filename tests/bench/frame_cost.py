@@ -10,11 +10,13 @@ write and one sleep each and does nothing else, in the same kind of terminal,
 and weighs it the same way, over the same span. With --strace, a third run
 counts pakshow's system calls over the scroll (strace -c -f), per frame.
 
-    frame_cost.py [--pakshow PATH] [--floor PATH] [--seconds S] [--strace]
-                  [--runs N] [NAME...]
+    frame_cost.py [--pakshow PATH] [--floor PATH] [--against PATH]
+                  [--seconds S] [--strace] [--runs N] [NAME...]
 
 Each run has both programs going at once, so that both meet the same load
 from the rest of the machine; CPU per frame is the median over --runs runs.
+With --against, another pakshow (an older build, say) scrolls the same piece
+in the same runs, weighed the same way.
 """
 import argparse
 import os
@@ -84,24 +86,29 @@ def read_both(ptys, seconds):
 
 
 def side_by_side(a, env, index, path):
-    """pakshow scrolling and frame_floor replaying at the same time, so that
-    both meet the same load from the rest of the machine: (cpu ns, frames)
-    of each over the same span."""
+    """pakshow scrolling and frame_floor replaying at the same time (and the
+    pakshow --against names, if any), so that all meet the same load from
+    the rest of the machine: (cpu ns, frames) of each over the same span,
+    pakshow's first, the floor's second."""
     p = pty_frames.Pty([os.path.abspath(a.pakshow)], env, a.pack, 80, 25)
     q = pty_frames.Pty([os.path.abspath(a.floor), path, "25"], env, a.pack, 80, 25)
+    ptys = [p, q]
+    if a.against:
+        ptys.append(pty_frames.Pty([os.path.abspath(a.against)], env, a.pack, 80, 25))
     try:
         open_entry(p, index)
+        if a.against:
+            open_entry(ptys[2], index)
         q.read_for(0.05)
         q.send(b"\n")
-        read_both([p, q], 0.2)
-        c0 = cpu_ns(p.pid), cpu_ns(q.pid)
-        ours, floor = read_both([p, q], a.seconds)
-        c1 = cpu_ns(p.pid), cpu_ns(q.pid)
-        return ((c1[0] - c0[0], pty_frames.frames_of(ours)),
-                (c1[1] - c0[1], pty_frames.frames_of(floor)))
+        read_both(ptys, 0.2)
+        c0 = [cpu_ns(t.pid) for t in ptys]
+        got = read_both(ptys, a.seconds)
+        c1 = [cpu_ns(t.pid) for t in ptys]
+        return [(c1[i] - c0[i], pty_frames.frames_of(got[i])) for i in range(len(ptys))]
     finally:
-        p.close()
-        q.close()
+        for t in ptys:
+            t.close()
 
 
 def strace_run(a, env, index):
@@ -142,12 +149,16 @@ def weigh(a, env, name):
         for _, data in record:
             f.write(struct.pack("<I", len(data)) + bytes(data))
         path = f.name
-    ours, floors = [], []
+    ours, floors, theirs = [], [], []
     try:
         for _ in range(a.runs):
-            (cpu, frames), (fcpu, fframes) = side_by_side(a, env, index, path)
+            weighed = side_by_side(a, env, index, path)
+            (cpu, frames), (fcpu, fframes) = weighed[:2]
             ours.append(cpu / 1000 / len(frames))
             floors.append(fcpu / 1000 / len(fframes))
+            if a.against:
+                acpu, aframes = weighed[2]
+                theirs.append(acpu / 1000 / len(aframes))
     finally:
         os.unlink(path)
     mean_bytes = sum(len(d) for _, d in record) / len(record)
@@ -158,6 +169,11 @@ def weigh(a, env, name):
     print(f"CPU per frame: pakshow {o:.1f} us, write-only floor {fl:.1f} us, "
           f"median ratio of a run {ratio:.2f}")
     print(f"  runs: pakshow {', '.join(f'{v:.1f}' for v in ours)}; floor {', '.join(f'{v:.1f}' for v in floors)}")
+    if a.against:
+        t = statistics.median(theirs)
+        t_ratio = statistics.median(x / y for x, y in zip(theirs, floors))
+        print(f"against {a.against}: {t:.1f} us, median ratio of a run {t_ratio:.2f}; "
+              f"pakshow / it, median of a run {statistics.median(x / y for x, y in zip(ours, theirs)):.2f}")
     if a.strace:
         calls, n = strace_run(a, env, index)
         per = ", ".join(f"{k} {v / n:.2f}" for k, v in sorted(calls.items(), key=lambda kv: -kv[1]))
@@ -169,6 +185,7 @@ def main():
     ap.add_argument("--pakshow", default=os.path.join(SOURCE, "build", "dev", "viewer", "pakshow"))
     ap.add_argument("--floor", default=os.path.join(SOURCE, "build", "dev", "tests", "bench", "frame_floor"))
     ap.add_argument("--pack", default=os.path.join(SOURCE, "pack"))
+    ap.add_argument("--against", help="another pakshow, weighed in the same runs")
     ap.add_argument("--seconds", type=float, default=5.0)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--strace", action="store_true")
