@@ -193,6 +193,12 @@ public:
         }
         pump(20);
         EXPECT_EQ(pid_, -1) << "the child did not end";
+        if (pid_ > 0) {
+            // Its report is cut short, not waited for.
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
         std::string result;
         char buf[4096];
@@ -263,7 +269,7 @@ TEST(TerminalBackend, SleepsLastThroughKeysAndResizes)
         pc::read_key();  // the go
         for (int i = 0; i < 4; ++i) {
             const std::int64_t t = now_us();
-            pc::wait_ms(80);
+            pc::wait_ms(200);
             const std::int64_t took = now_us() - t;
             out << took << ' ' << pc::key_waiting() << '\n';
             while (pc::key_waiting())
@@ -278,11 +284,11 @@ TEST(TerminalBackend, SleepsLastThroughKeysAndResizes)
     });
     child.pump(300);
     child.type("g");
-    child.pump(30);
-    child.type("x");  // in the first sleep
     child.pump(100);
-    child.resize(100, 30);  // in the second
-    child.pump(300);
+    child.type("x");  // halfway through the first sleep
+    child.pump(200);
+    child.resize(100, 30);  // halfway through the second
+    child.pump(600);
     child.type("w");
     child.pump(50);
     child.type("y");  // while the program works
@@ -299,9 +305,10 @@ TEST(TerminalBackend, SleepsLastThroughKeysAndResizes)
     }
     ASSERT_EQ(took.size(), 4u);
     for (std::int64_t us : took)
-        EXPECT_GE(us, 80000) << "a sleep ended early";
-    EXPECT_LT(took[0], 100000) << "a key made the sleep start again";
-    EXPECT_LT(took[1], 100000) << "a resize made the sleep start again";
+        EXPECT_GE(us, 200000) << "a sleep ended early";
+    // Started again, either would take half as long once more.
+    EXPECT_LT(took[0], 270000) << "a key made the sleep start again";
+    EXPECT_LT(took[1], 270000) << "a resize made the sleep start again";
     EXPECT_EQ(keyed, (std::vector<int>{1, 0, 0, 0}));
     std::getline(in, line);
     EXPECT_EQ(line, "after work 1");
