@@ -79,29 +79,6 @@ int Palette::pc_index(Rgb c)
     return pc_by_levels.index[(c.r >> 6) << 4 | (c.g >> 6) << 2 | c.b >> 6];
 }
 
-Palette::Param Palette::own_param(bool fg, Colour c) const
-{
-    Param p{};
-    const Rgb rgb = c.rgb();
-    int n = 0;
-    switch (mode_) {
-    case ColorMode::truecolor:
-        n = spell(p.text, fg ? "38;2;" : "48;2;", rgb.r, rgb.g, rgb.b);
-        break;
-    case ColorMode::c256: n = spell(p.text, fg ? "38;5;" : "48;5;", fixed_index(rgb)); break;
-    case ColorMode::c16: {
-        const int pc = pc_index(rgb);
-        n = spell(p.text, "", (pc & 8 ? (fg ? 90 : 100) : (fg ? 30 : 40)) + ansi_for_pc(pc));
-        break;
-    }
-    // Their pens hold no colour of a look's.
-    case ColorMode::c8:
-    case ColorMode::none: break;
-    }
-    p.len = static_cast<byte>(n);
-    return p;
-}
-
 Palette::Palette(ColorMode m, const std::array<Rgb, 16>& rgb)
     : mode_(m), colours_(rgb), pcs_own_(rgb == pc_palette)
 {
@@ -165,22 +142,33 @@ constexpr Decimals decimals;
 
 int Palette::spell_own(bool fg, Colour c, char* out) const
 {
-    if (mode_ != ColorMode::truecolor) {
-        const Param p = own_param(fg, c);
-        std::memcpy(out, p.text, p.len);
-        return p.len;
-    }
     const Rgb rgb = c.rgb();
-    std::memcpy(out, fg ? "38;2;" : "48;2;", 5);
-    int n = 5;
-    for (const byte v : {rgb.r, rgb.g, rgb.b}) {
-        // Three bytes each time; the next part or the caller writes over
-        // what a shorter number leaves.
-        std::memcpy(out + n, decimals.text[v], 3);
-        n += decimals.text[v][3];
-        out[n++] = ';';
+    char text[20];
+    int n = 0;
+    switch (mode_) {
+    case ColorMode::truecolor:
+        std::memcpy(out, fg ? "38;2;" : "48;2;", 5);
+        n = 5;
+        for (const byte v : {rgb.r, rgb.g, rgb.b}) {
+            // Three bytes each time; the next part or the caller writes
+            // over what a shorter number leaves.
+            std::memcpy(out + n, decimals.text[v], 3);
+            n += decimals.text[v][3];
+            out[n++] = ';';
+        }
+        return n - 1;
+    case ColorMode::c256: n = spell(text, fg ? "38;5;" : "48;5;", fixed_index(rgb)); break;
+    case ColorMode::c16: {
+        const int pc = pc_index(rgb);
+        n = spell(text, "", (pc & 8 ? (fg ? 90 : 100) : (fg ? 30 : 40)) + ansi_for_pc(pc));
+        break;
     }
-    return n - 1;
+    // Their pens hold no colour of a look's.
+    case ColorMode::c8:
+    case ColorMode::none: break;
+    }
+    std::memcpy(out, text, static_cast<std::size_t>(n));
+    return n;
 }
 
 int Palette::own_length(bool fg, Colour c) const

@@ -142,11 +142,11 @@ private:
             buf[n++] = ';';
         return n + spell_own(fg, c, buf + n);
     }
-    Param own_param(bool fg, Colour c) const;
-    // own_param's text, straight into out (which has room for two more
-    // bytes than it takes); its length.
+    // A colour of a cell's own as its SGR parameter ("38;2;R;G;B", ...),
+    // written straight into out (which has room for two more bytes than it
+    // takes); its length.
     int spell_own(bool fg, Colour c, char* out) const;
-    // As long as own_param's, for either ground.
+    // As long as spell_own's, for either ground.
     int own_length(bool fg, Colour c) const;
     Colour nearest_shown(Rgb c) const;
 
