@@ -25,6 +25,12 @@
 //   us         CPU time of one render call (us_median: the median one)
 //   frames     frames in one cycle
 // render_unchanged: the same frame again, which must send 0 bytes.
+// render_cold/NAME: the piece in 256 colours, each frame rendered on caches
+// that other work has taken since the last (96 MB written between frames),
+// as the display's frames find them after 25 ms asleep on a busy machine;
+// us as above. touch_cold/NAME: on the same caches, only reading the frame
+// and appending the bytes the renderer sent for it: the least any renderer
+// pays for them.
 // render_own/MODE: the synthetic picture with every run in 24-bit colours of
 // its own (half of them gradients), as art in such colours scrolls; bytes
 // and us as above (no floor).
@@ -221,7 +227,20 @@ Floors cycle_floors(const Cycle& c, const Terminal& t)
 
 // Renders every frame of the cycles once per iteration, in one renderer that
 // starts from the first paint of the first.
-void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t)
+// Every line of the caches taken, and most of the TLB, as other programs
+// leave them.
+void evict_caches()
+{
+    static std::vector<unsigned char> junk(std::size_t{96} << 20);
+    static unsigned char round = 0;
+    ++round;
+    for (std::size_t i = 0; i < junk.size(); i += 64)
+        junk[i] = round;
+    benchmark::ClobberMemory();
+}
+
+void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t,
+                bool cold = false)
 {
     Floors floor;
     std::size_t frames = 0;
@@ -250,6 +269,8 @@ void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const
             }
             for (const Frame& f : c.frames) {
                 out.clear();
+                if (cold)
+                    evict_caches();
                 const auto t0 = std::chrono::steady_clock::now();
                 r.render(f, true, out);
                 const auto t1 = std::chrono::steady_clock::now();
@@ -315,6 +336,57 @@ const bool scroll_registered = [] {
             static const std::vector<Cycle> cycles{synthetic_cycle()};
             run_cycles(state, cycles, t);
         });
+    }
+    return true;
+}();
+
+// Three of the tall pieces, the three the whole-process figures weigh.
+constexpr const char* cold_pieces[] = {"DESCENT.ANS", "TAPESTRY.ANS", "PEAKS.ANS"};
+
+// What a frame costs on cold caches, and the least touching its bytes costs.
+const bool cold_registered = [] {
+    constexpr Terminal t{ColorMode::c256, true};
+    for (const char* name : cold_pieces) {
+        benchmark::RegisterBenchmark(("render_cold/" + std::string(name)).c_str(),
+                                     [name, t](benchmark::State& state) {
+                                         run_cycles(state, {pieces().at(name)}, t, true);
+                                     })
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(
+            ("touch_cold/" + std::string(name)).c_str(),
+            [name, t](benchmark::State& state) {
+                const Cycle& c = pieces().at(name);
+                Renderer r = renderer_for(t);
+                std::string out;
+                r.render(c.first, true, out);
+                std::vector<std::string> sent;
+                for (const Frame& f : c.frames) {
+                    out.clear();
+                    r.render(f, true, out);
+                    sent.push_back(out);
+                }
+                double ns = 0;
+                std::size_t n = 0;
+                for (auto _ : state) {
+                    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+                        out.clear();
+                        evict_caches();
+                        const auto t0 = std::chrono::steady_clock::now();
+                        unsigned seen = 0;
+                        for (const Cell& cell : c.frames[i])
+                            seen += cell.ch;
+                        out += sent[i];
+                        const auto t1 = std::chrono::steady_clock::now();
+                        benchmark::DoNotOptimize(seen);
+                        benchmark::DoNotOptimize(out.data());
+                        ns += static_cast<double>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+                        ++n;
+                    }
+                }
+                state.counters["us"] = ns / 1000.0 / static_cast<double>(n);
+            })
+            ->Iterations(3);
     }
     return true;
 }();
