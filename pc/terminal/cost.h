@@ -32,17 +32,4 @@ constexpr int cuf_len(int n) { return n == 0 ? 0 : n == 1 ? 3 : 3 + digits(n); }
 // ECH of n cells.
 constexpr int ech_len(int n) { return n == 1 ? 3 : 3 + digits(n); }
 
-template <class Out>
-void append_num(Out& out, int v)
-{
-    char buf[12];
-    int n = 0;
-    do {
-        buf[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    while (n > 0)
-        out += buf[--n];
-}
-
 }  // namespace pc::term

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "pc/terminal/cost.h"
@@ -56,8 +57,19 @@ inline Move best_move(const Term& t, int row, int col, int& len)
     return m;
 }
 
-template <class Out>
-void append_csi_n(Out& out, int n, char final)
+inline void append_num(std::string& out, int v)
+{
+    char buf[12];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        out += buf[--n];
+}
+
+inline void append_csi_n(std::string& out, int n, char final)
 {
     out += "\x1b[";
     if (n > 1)
@@ -65,15 +77,13 @@ void append_csi_n(Out& out, int n, char final)
     out += final;
 }
 
-template <class Out>
-void append_cuf(Out& out, int n, char final)
+inline void append_cuf(std::string& out, int n, char final)
 {
     if (n != 0)
         append_csi_n(out, n, final);
 }
 
-template <class Out>
-void move_to(Term& t, int row, int col, Out& out)
+inline void move_to(Term& t, int row, int col, std::string& out)
 {
     int len;
     switch (best_move(t, row, col, len)) {
@@ -150,8 +160,7 @@ struct Writer {
     }
 
     // The pen this look needs (for a blank, only its background).
-    template <class Out>
-    void set_pen(Term& t, Look l, Out& out) const
+    void set_pen(Term& t, Look l, std::string& out) const
     {
         const bool blank = l.is_blank();
         const Pen to = palette.pen_for(l);
@@ -167,8 +176,7 @@ struct Writer {
         t.pen = after_change(t.pen, to, blank);
     }
 
-    template <class Out>
-    void put(Term& t, Look l, Out& out) const
+    void put(Term& t, Look l, std::string& out) const
     {
         set_pen(t, l, out);
         // A glyph is one to three bytes: byte by byte beats a copy's call.
@@ -182,8 +190,7 @@ struct Writer {
     // Brings the cursor to column c of a row: by writing again the cells
     // up to it where that is shorter than a move (all of them already show
     // what the row wants).
-    template <class Out>
-    void reach(Term& t, int trow, int c, const Look* w, Out& out) const
+    void reach(Term& t, int trow, int c, const Look* w, std::string& out) const
     {
         const int tcol = geo.origin_col + c;
         const int from = t.cur_row == trow && t.cur_col >= 0 ? t.cur_col - geo.origin_col : -1;
@@ -210,8 +217,7 @@ struct Writer {
     // them: to the end of the row (EL, or ECH where the terminal goes on),
     // or within it (ECH, with bce only: every terminal that has bce has
     // ECH, and one without may not). A draft stops once past the budget.
-    template <class Out>
-    void draw_row(Term& t, int r, const Look* w, const Look* s, Out& out,
+    void draw_row(Term& t, int r, const Look* w, const Look* s, std::string& out,
                   std::size_t budget = ~std::size_t{0}) const
     {
         const int vis_cols = geo.vis_cols;
@@ -278,8 +284,7 @@ struct Writer {
 
     // Every row of want over what src says the terminal shows there. A
     // draft stops once past the budget (and returns false).
-    template <class Out>
-    bool draw(Term& t, const LookRows& want, const Look* const* src, Out& out,
+    bool draw(Term& t, const LookRows& want, const Look* const* src, std::string& out,
               std::size_t budget = ~std::size_t{0}) const
     {
         for (int r = 0; r < rows; ++r) {
@@ -300,8 +305,7 @@ struct Writer {
     // as a scroll down the page does), with the pen set first to erase the
     // new rows to erase_to where our screen is the terminal's width
     // (unknown: the pen as it is). Returns what the new rows show.
-    template <class Out>
-    Look scroll(Term& t, int shift, Look erase_to, const LookRows& want, Out& out) const
+    Look scroll(Term& t, int shift, Look erase_to, const LookRows& want, std::string& out) const
     {
         if (!geo.full_width()) {
             if (t.pen.bg != -1 || t.pen.rev != 0) {
@@ -354,10 +358,9 @@ struct Writer {
     // A scroll written out whole: the scroll, then every row that still
     // differs from what it leaves. A draft stops once past the budget (and
     // returns false).
-    template <class Out>
     bool scroll_and_draw(Term& t, int shift, Look erase_to, const LookRows& want,
                          const LookRows& shown,
-                         Out& out, std::size_t budget = ~std::size_t{0}) const
+                         std::string& out, std::size_t budget = ~std::size_t{0}) const
     {
         // What the rows the scroll brings in show: this way's own.
         Look erased_row[cols];

@@ -225,8 +225,6 @@ Floors cycle_floors(const Cycle& c, const Terminal& t)
 
 // ---- the benchmarks ----------------------------------------------------------
 
-// Renders every frame of the cycles once per iteration, in one renderer that
-// starts from the first paint of the first.
 // Every line of the caches taken, and most of the TLB, as other programs
 // leave them.
 void evict_caches()
@@ -239,6 +237,9 @@ void evict_caches()
     benchmark::ClobberMemory();
 }
 
+// Renders every frame of the cycles once per iteration, in one renderer that
+// starts from the first paint of the first; with cold, each frame on caches
+// evict_caches has taken.
 void run_cycles(benchmark::State& state, const std::vector<Cycle>& cycles, const Terminal& t,
                 bool cold = false)
 {
